@@ -1,0 +1,96 @@
+#pragma once
+#include <QIcon>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "core/app_paths.h"
+#include "core/clock.h"
+#include "core/notices.h"
+#include "core/scheduler.h"
+#include "core/ui_task_queue.h"
+#include "core/ui_timers.h"
+#include "state/state_store.h"
+#include "ui/main_window.h"
+
+namespace krv {
+
+// Qt timers for the core's UI-thread callbacks.
+class QtUiTimers final : public UiTimers {
+public:
+    explicit QtUiTimers(QObject* context) : _context(context) {}
+    void call_later(int ms, std::function<void()> fn) override;
+
+private:
+    QObject* _context;
+};
+
+// The composition root: builds one object per part, wires them together, runs the
+// start-up sequence and owns the two stop operations.
+class KorvaneLauncher {
+public:
+    struct Options {
+        AppPaths paths = AppPaths::from_environment();
+        std::ostream* diagnostics = &std::cout;
+    };
+
+    KorvaneLauncher();
+    explicit KorvaneLauncher(Options options);
+    ~KorvaneLauncher();
+    KorvaneLauncher(const KorvaneLauncher&) = delete;
+    KorvaneLauncher& operator=(const KorvaneLauncher&) = delete;
+
+    // Shows the main window and runs the UI event loop until on_app_close ends it.
+    int run();
+
+    void post_ui(std::function<void()> task) { _ui_tasks.post_ui(std::move(task)); }
+    void notify(const std::string& text) { _notices.notify(text); }
+    void set_persistent_notice(const std::string& text, const std::string& colour = PERSISTENT_NOTICE_COLOUR) {
+        _notices.set_persistent_notice(text, colour);
+    }
+    void show_popup(const std::string& title, const std::string& message);
+    void center_window(QWidget* window);
+    void stop_all_runtime();
+    void on_app_close();
+
+    ui::MainWindow& root() { return *_root; }
+    StateStore& state() { return _state; }
+    UiTaskQueue& ui_tasks() { return _ui_tasks; }
+    Notices& notices() { return _notices; }
+    const AppPaths& paths() const { return _paths; }
+    bool app_closing() const { return _app_closing.load(); }
+    bool shutdown_started() const { return _shutdown_started; }
+
+private:
+    void _drain_ui_tasks();
+    void _cancel_all_runtime_timers();
+    void _clear_tts_queue_on_shutdown();
+    void _stop_every_sound();
+    void _load_window_icons();
+
+    AppPaths _paths;
+    std::ostream& _diagnostics;
+    SystemClock _clock;
+    ThreadScheduler _scheduler;
+    std::unique_ptr<ui::MainWindow> _root;
+    QIcon _window_icon_image;
+    QTimer _drain_timer;
+    QtUiTimers _ui_timers;
+    UiTaskQueue _ui_tasks;
+    Notices _notices;
+    StateStore _state;
+
+    std::atomic<bool> _app_closing{false};
+    bool _shutdown_started = false;
+    // Connection fields the stop operations reset; the live connection owns their meaning.
+    std::atomic<bool> _listening{false};
+    std::atomic<bool> connected{false};
+    std::atomic<bool> _manual_stop{false};
+    std::atomic<long long> _connect_attempt{0};
+    std::atomic<bool> internet_online{false};
+};
+
+}  // namespace krv

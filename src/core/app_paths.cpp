@@ -1,0 +1,64 @@
+#include "core/app_paths.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace krv {
+
+namespace fs = std::filesystem;
+
+fs::path running_program_dir() {
+#ifdef _WIN32
+    wchar_t buf[MAX_PATH * 4];
+    DWORD n = GetModuleFileNameW(nullptr, buf, static_cast<DWORD>(std::size(buf)));
+    if (n > 0) return fs::path(std::wstring(buf, n)).parent_path();
+#else
+    std::error_code ec;
+    auto exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) return exe.parent_path();
+#endif
+    return fs::current_path();
+}
+
+AppPaths AppPaths::for_folders(const fs::path& program_dir, const fs::path& resource_dir, const fs::path& app_data_dir) {
+    AppPaths p;
+    p.program_dir = program_dir;
+    p.resource_dir = resource_dir;
+    p.app_data_dir = app_data_dir;
+    p.state_file = app_data_dir / "launcher_config.json";
+    p.signin_file = app_data_dir / "config.json";
+    p.user_sound_dir = app_data_dir / "ses-efektler";
+    return p;
+}
+
+AppPaths AppPaths::from_environment() {
+    const fs::path program = running_program_dir();
+    fs::path resources = program;
+    std::error_code ec;
+    if (const char* r = std::getenv("KRV_RESOURCE_DIR"); r && *r) {
+        resources = fs::path(r);
+    } else if (fs::is_directory(program / "resources", ec)) {
+        resources = program / "resources";
+    }
+    fs::path base;
+    if (const char* a = std::getenv("APPDATA"); a && *a) {
+        base = fs::path(a);
+    } else if (const char* h = std::getenv("HOME"); h && *h) {
+        base = fs::path(h);
+    } else {
+        base = fs::current_path(ec);
+    }
+    return for_folders(program, resources, base / "Korvane");
+}
+
+void AppPaths::create_folders() const {
+    std::error_code ec;
+    fs::create_directories(app_data_dir, ec);
+    fs::create_directories(user_sound_dir, ec);
+}
+
+}  // namespace krv

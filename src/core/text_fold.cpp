@@ -1,0 +1,126 @@
+#include "core/text_fold.h"
+
+#include <utf8proc.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace krv {
+
+namespace {
+
+std::string map_with(std::string_view text, int options) {
+    if (text.empty()) return {};
+    // utf8proc refuses invalid UTF-8; decode/encode first so bad bytes become U+FFFD.
+    std::string clean = utf8_encode(utf8_decode(text));
+    utf8proc_uint8_t* out = nullptr;
+    auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(clean.data()),
+                          static_cast<utf8proc_ssize_t>(clean.size()), &out,
+                          static_cast<utf8proc_option_t>(options));
+    if (n < 0) return clean;
+    std::unique_ptr<utf8proc_uint8_t, void (*)(void*)> guard(out, std::free);
+    return std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+std::vector<char32_t> utf8_decode(std::string_view text) {
+    std::vector<char32_t> cps;
+    cps.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        utf8proc_int32_t cp = 0;
+        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
+                                  static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
+        if (n <= 0) {
+            cps.push_back(0xFFFD);
+            ++i;
+        } else {
+            cps.push_back(static_cast<char32_t>(cp));
+            i += static_cast<std::size_t>(n);
+        }
+    }
+    return cps;
+}
+
+void utf8_append(std::string& out, char32_t cp) {
+    utf8proc_uint8_t buf[4];
+    auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), buf);
+    if (n <= 0) n = utf8proc_encode_char(0xFFFD, buf);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+}
+
+std::string utf8_encode(const std::vector<char32_t>& cps) {
+    std::string out;
+    out.reserve(cps.size());
+    for (char32_t cp : cps) utf8_append(out, cp);
+    return out;
+}
+
+std::size_t utf8_length(std::string_view text) { return utf8_decode(text).size(); }
+
+std::string utf8_prefix(std::string_view text, std::size_t max_chars) {
+    auto cps = utf8_decode(text);
+    if (cps.size() <= max_chars) return std::string(text);
+    cps.resize(max_chars);
+    return utf8_encode(cps);
+}
+
+bool is_unicode_space(char32_t cp) {
+    if (cp == 0x1C || cp == 0x1D || cp == 0x1E || cp == 0x1F || cp == 0x85) return true;
+    if (cp >= 0x09 && cp <= 0x0D) return true;
+    auto cat = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
+    return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
+}
+
+bool is_letter_or_number(char32_t cp) {
+    switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
+        case UTF8PROC_CATEGORY_LU:
+        case UTF8PROC_CATEGORY_LL:
+        case UTF8PROC_CATEGORY_LT:
+        case UTF8PROC_CATEGORY_LM:
+        case UTF8PROC_CATEGORY_LO:
+        case UTF8PROC_CATEGORY_ND:
+        case UTF8PROC_CATEGORY_NL:
+        case UTF8PROC_CATEGORY_NO:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string trim(std::string_view text) {
+    auto cps = utf8_decode(text);
+    std::size_t b = 0, e = cps.size();
+    while (b < e && is_unicode_space(cps[b])) ++b;
+    while (e > b && is_unicode_space(cps[e - 1])) --e;
+    if (b == 0 && e == cps.size()) return std::string(text);
+    return utf8_encode(std::vector<char32_t>(cps.begin() + static_cast<long>(b), cps.begin() + static_cast<long>(e)));
+}
+
+std::string casefold(std::string_view text) {
+    return map_with(text, UTF8PROC_STABLE | UTF8PROC_CASEFOLD);
+}
+
+std::string normalize_text_for_filter(std::string_view text) {
+    if (text.empty()) return {};
+    const std::string decomposed = map_with(text, UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE);
+    std::string out;
+    out.reserve(decomposed.size());
+    bool pending_space = false;
+    for (char32_t cp : utf8_decode(decomposed)) {
+        if (utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->combining_class != 0) continue;
+        cp = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
+        if (cp == 0x0131) cp = U'i';  // dotless i
+        if (!is_letter_or_number(cp)) {
+            pending_space = true;
+            continue;
+        }
+        if (pending_space && !out.empty()) out.push_back(' ');
+        pending_space = false;
+        utf8_append(out, cp);
+    }
+    return out;
+}
+
+}  // namespace krv

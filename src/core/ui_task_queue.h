@@ -1,0 +1,49 @@
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <iosfwd>
+#include <mutex>
+
+namespace krv {
+
+// What a part needs to reach the UI thread: hand over a task, never blocking.
+class UiPoster {
+public:
+    virtual ~UiPoster() = default;
+    virtual void post_ui(std::function<void()> task) = 0;
+};
+
+// Many producers, one consumer (the UI thread). The front end drains it every 25 ms;
+// core tests call drain_pass() by hand.
+class UiTaskQueue final : public UiPoster {
+public:
+    static constexpr std::size_t MAX_TASKS_PER_PASS = 200;
+    static constexpr int PASS_INTERVAL_MS = 25;
+
+    // diagnostics: where a failing task's "[KRV UI] ..." line goes (standard output in the program).
+    explicit UiTaskQueue(std::ostream& diagnostics);
+
+    // Drops the task once close() has been called; never throws.
+    void post_ui(std::function<void()> task) override;
+    // Runs at most MAX_TASKS_PER_PASS tasks in posting order; returns how many ran.
+    std::size_t drain_pass();
+    // From now on every post is dropped (the program is ending).
+    void close() { _closing.store(true); }
+    bool closing() const { return _closing.load(); }
+    // Takes every waiting task out without running it.
+    void discard_all();
+    std::size_t size() const;
+
+private:
+    std::ostream& _diagnostics;
+    mutable std::mutex _mutex;
+    std::deque<std::function<void()>> _tasks;
+    std::atomic<bool> _closing{false};
+};
+
+// "[KRV UI] {type}: {text}" for the exception being handled (call inside a catch block).
+std::string describe_current_exception();
+
+}  // namespace krv
