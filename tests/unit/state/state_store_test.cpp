@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -162,9 +165,16 @@ TEST_F(StateFileTest, FailedSaveLeavesTheOldFileAndMemoryIntact) {
     krv::StateStore store(file, clock);
     store.load_state();
     store.set_setting("tiktok_username", "yeni");
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);  // no temporary file can be made
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-    EXPECT_FALSE(store.save_state());
+    // The file size limit cuts the write short, as a full disk would.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = store.save_state();
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(saved);
     EXPECT_EQ(read(file), before);
     EXPECT_EQ(store.setting("tiktok_username"), "yeni");
 }

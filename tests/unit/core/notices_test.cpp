@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/geometry.h"
+#include "core/notices.h"
+
+namespace {
+
+struct RecordingNoticeLine : krv::NoticeView {
+    std::string text, colour;
+    void show_notice(const std::string& t, const std::string& c) override {
+        text = t;
+        colour = c;
+    }
+};
+
+class NoticesTest : public ::testing::Test {
+protected:
+    krv::ManualClock clock;
+    krv::ManualScheduler scheduler{clock};
+    std::ostringstream diag;
+    krv::UiTaskQueue queue{diag};
+    krv::SchedulerUiTimers timers{scheduler, queue};
+    krv::Notices notices{timers};
+    RecordingNoticeLine line;
+
+    void advance(double s) {
+        scheduler.advance(s);
+        queue.drain_pass();
+    }
+};
+
+}  // namespace
+
+TEST_F(NoticesTest, ASecondNoticeOutlivesTheFirstOnesClearing) {
+    notices.attach(&line);
+    notices.notify("bir");
+    EXPECT_EQ(line.text, "bir");
+    EXPECT_EQ(line.colour, "#9aa0a6");
+    advance(3.0);
+    notices.notify("iki");
+    advance(1.5);  // 4.5 s after the first: its clearing must not act
+    EXPECT_EQ(line.text, "iki");
+    advance(2.0);  // 3.5 s after the second
+    EXPECT_EQ(line.text, "iki");
+    advance(0.6);
+    EXPECT_EQ(line.text, "");
+}
+
+TEST_F(NoticesTest, PersistentNoticeStaysAndCancelsThePendingClear) {
+    notices.attach(&line);
+    notices.notify("kısa");
+    advance(1.0);
+    notices.set_persistent_notice("kalıcı");
+    EXPECT_EQ(line.colour, "#ff6b6b");
+    advance(3600.0);
+    EXPECT_EQ(line.text, "kalıcı");
+    notices.set_persistent_notice("yeşil", "#22c55e");
+    EXPECT_EQ(line.colour, "#22c55e");
+}
+
+TEST_F(NoticesTest, WithoutANoticeLineOnlyTheGenerationMoves) {
+    notices.notify("görünmez");
+    notices.set_persistent_notice("görünmez");
+    EXPECT_EQ(notices.generation(), 2);
+    advance(5.0);
+    EXPECT_EQ(scheduler.pending(), 0u);
+}
+
+TEST(CenterWindow, PlacesAtTheMiddleClampedToTheCorner) {
+    struct Case {
+        int w, h, sw, sh, x, y;
+    } cases[] = {
+        {360, 180, 1920, 1080, 780, 450},
+        {2000, 1200, 1920, 1080, 0, 0},
+        {1280, 780, 1366, 768, 43, 0},
+        {361, 181, 1921, 1081, 780, 450},
+    };
+    for (const auto& c : cases) {
+        auto p = krv::center_position(c.w, c.h, c.sw, c.sh);
+        EXPECT_EQ(p.x, c.x);
+        EXPECT_EQ(p.y, c.y);
+    }
+}
