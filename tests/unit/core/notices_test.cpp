@@ -85,3 +85,23 @@ TEST(CenterWindow, PlacesAtTheMiddleClampedToTheCorner) {
         EXPECT_EQ(p.y, c.y);
     }
 }
+
+#include "core/event_logs.h"
+
+TEST(EventLogLines, CommentAndSystemLinesAndEllipsize) {
+    EXPECT_EQ(krv::comment_log_line("ayse", "selam", "", false), "ayse: selam [Herkes] (OKUNMAZ)");
+    EXPECT_EQ(krv::comment_log_line("mod1", "merhaba", "Mod", true), "mod1: merhaba [Mod] (OKUNUR)");
+    EXPECT_EQ(krv::comment_system_line("Siri açıldı"), "[SİSTEM] Siri açıldı");
+    struct Case {
+        std::string in;
+        int max;
+        std::string out;
+    } cases[] = {
+        {"abcdefghijklmnopqrstuvwxy", 22, "abcdefghijklmnopqrs..."},
+        {"abcdefghijklmnopqrstuvwxy", 3, "abc"},
+        {"abcdef", 6, "abcdef"},
+        {"", 10, ""},
+        {"çğışöüçğışöü", 8, "çğışö..."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(krv::ellipsize(c.in, c.max), c.out) << c.in;
+}

@@ -1,0 +1,24 @@
+#include "core/event_logs.h"
+
+#include "core/text_fold.h"
+
+namespace krv {
+
+std::string comment_log_line(const std::string& user_id, const std::string& comment, const std::string& tag,
+                             bool will_read) {
+    return user_id + ": " + comment + " [" + (tag.empty() ? std::string("Herkes") : tag) + "] (" +
+           (will_read ? "OKUNUR" : "OKUNMAZ") + ")";
+}
+
+std::string comment_system_line(const std::string& text) { return "[SİSTEM] " + text; }
+
+std::string ellipsize(const std::string& text, int max_len) {
+    if (text.empty()) return {};
+    if (max_len < 0) max_len = 0;
+    const auto limit = static_cast<std::size_t>(max_len);
+    if (utf8_length(text) <= limit) return text;
+    if (max_len <= 3) return utf8_prefix(text, limit);
+    return utf8_prefix(text, limit - 3) + "...";
+}
+
+}  // namespace krv
