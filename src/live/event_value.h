@@ -1,0 +1,86 @@
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace krv::live {
+
+// A value read from a live event: null, boolean, integer, real, text, list, plain
+// key-value map, or object with attributes. An object may also offer a conversion to a
+// plain key-value map (its "as dict" form). Reading never fails: a missing attribute,
+// key or index reads as null.
+class Value {
+public:
+    enum class Kind { null, boolean, integer, real, text, list, map, object };
+    using Members = std::vector<std::pair<std::string, Value>>;  // in arrival order
+
+    Value() = default;
+    static Value boolean(bool b);
+    static Value integer(long long i);
+    static Value real(double d);
+    static Value text(std::string s);
+    static Value list(std::vector<Value> items);
+    static Value map(Members entries);
+    // An object with attributes; `as_dict`, when given, is what its conversion returns.
+    static Value object(Members attributes, std::optional<Members> as_dict = std::nullopt);
+
+    Kind kind() const { return _kind; }
+    bool is_null() const { return _kind == Kind::null; }
+    bool is_text() const { return _kind == Kind::text; }
+    bool is_map() const { return _kind == Kind::map; }
+    bool is_object() const { return _kind == Kind::object; }
+    bool is_list() const { return _kind == Kind::list; }
+    bool is_number() const { return _kind == Kind::integer || _kind == Kind::real; }
+    bool is_bool() const { return _kind == Kind::boolean; }
+
+    // An object's attribute (null for other kinds or when absent).
+    const Value& attr(std::string_view name) const;
+    // A map's entry (null for other kinds or when absent).
+    const Value& key(std::string_view name) const;
+    // An object's attribute or a map's entry, whichever this value is.
+    const Value& get(std::string_view name) const;
+    // A list's element (null when out of range).
+    const Value& at(std::size_t index) const;
+    const std::vector<Value>& items() const;  // a list's elements (empty otherwise)
+    const Members& members() const;           // a map's entries or an object's attributes
+
+    // The object's conversion to a plain map, when it offers one.
+    std::optional<Value> to_dict() const;
+
+    // Present: not null, not "", not 0, not false.
+    bool present() const;
+    // Truth the way the program's readers use it: null, false, 0, "" and empty containers are false.
+    bool truthy() const;
+
+    // Integer conversion: integers; reals cut towards zero; booleans 0/1; texts holding an
+    // optionally signed decimal integer (surrounding blanks allowed); otherwise nothing.
+    std::optional<long long> to_int() const;
+    std::optional<double> to_real() const;
+    // Text form: texts as themselves, integers as their digits, reals in shortest form,
+    // booleans "True"/"False", null "" (lists and maps in a JSON-like form).
+    std::string to_text() const;
+    bool as_bool() const { return _bool; }
+
+private:
+    Kind _kind = Kind::null;
+    bool _bool = false;
+    long long _int = 0;
+    double _real = 0.0;
+    std::string _text;
+    std::shared_ptr<const std::vector<Value>> _items;
+    std::shared_ptr<const Members> _members;
+    std::shared_ptr<const Members> _dict;
+};
+
+// The first present value among the named attributes/keys of v (null when none is).
+const Value& first_present(const Value& v, std::initializer_list<std::string_view> names);
+// The first present value among candidates.
+const Value& first_present_of(std::initializer_list<const Value*> candidates);
+
+}  // namespace krv::live
