@@ -1,5 +1,7 @@
 #include "live/event_value.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
