@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QVBoxLayout>
 
 #include "app/app_identity.h"
 #include "ui/popup.h"
@@ -97,6 +99,43 @@ void KorvaneLauncher::show_popup(const std::string& title, const std::string& me
 }
 
 void KorvaneLauncher::center_window(QWidget* window) { ui::center_window(window); }
+
+QWidget* KorvaneLauncher::_new_screen() {
+    _notices.attach(nullptr);
+    _dashboard.clear();
+    return _root->new_screen();
+}
+
+void KorvaneLauncher::setup_dashboard() {
+    QWidget* screen = _new_screen();
+    auto* layout = new QVBoxLayout(screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const std::string username = json_as_text(_state.setting("tiktok_username"));
+    ui::DashboardCommands commands;
+    _dashboard = new ui::Dashboard(screen, username, user_email, std::move(commands));
+    layout->addWidget(_dashboard);
+    _notices.attach(_dashboard.data());
+    build_general_panel();
+}
+
+void KorvaneLauncher::build_general_panel() {
+    if (!_dashboard) return;
+    QWidget* panel = _dashboard->general_frame;
+    auto* layout = qobject_cast<QVBoxLayout*>(panel->layout());
+    // Everything but the trailing stretch is the previous build.
+    while (layout->count() > 1) {
+        QLayoutItem* item = layout->takeAt(0);
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    auto* title = new QLabel("GENEL", panel);
+    QFont f("Arial", 16);
+    f.setBold(true);
+    title->setFont(f);
+    title->setContentsMargins(0, 14, 0, 6);
+    title->setAlignment(Qt::AlignHCenter);
+    layout->insertWidget(layout->count() - 1, title);
+}
 
 void KorvaneLauncher::_cancel_all_runtime_timers() {}
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QIcon>
+#include <QPointer>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "core/ui_task_queue.h"
 #include "core/ui_timers.h"
 #include "state/state_store.h"
+#include "ui/dashboard.h"
 #include "ui/main_window.h"
 
 namespace krv {
@@ -56,7 +58,13 @@ public:
     void stop_all_runtime();
     void on_app_close();
 
+    // Builds the dashboard screen (sidebar, header, the three panels) in the main window.
+    void setup_dashboard();
+    void build_general_panel();
+    ui::Dashboard* dashboard() const { return _dashboard.data(); }
+
     ui::MainWindow& root() { return *_root; }
+    long long connect_attempt() const { return _connect_attempt.load(); }
     StateStore& state() { return _state; }
     UiTaskQueue& ui_tasks() { return _ui_tasks; }
     Notices& notices() { return _notices; }
@@ -70,6 +78,8 @@ private:
     void _clear_tts_queue_on_shutdown();
     void _stop_every_sound();
     void _load_window_icons();
+    // Destroys the current screen (and the notice line with it) and returns a fresh one.
+    QWidget* _new_screen();
 
     AppPaths _paths;
     std::ostream& _diagnostics;
@@ -82,6 +92,8 @@ private:
     UiTaskQueue _ui_tasks;
     Notices _notices;
     StateStore _state;
+    QPointer<ui::Dashboard> _dashboard;
+    std::string user_email;
 
     std::atomic<bool> _app_closing{false};
     bool _shutdown_started = false;
