@@ -1,0 +1,47 @@
+#include "sound/sound_names.h"
+
+#include <filesystem>
+
+#include "state/records.h"
+
+namespace krv::sound {
+
+namespace {
+
+bool ends_with_folded(std::string_view name, std::string_view suffix) {
+    return name.size() >= suffix.size() && ascii_lower(name.substr(name.size() - suffix.size())) == suffix;
+}
+
+}  // namespace
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+bool is_accepted_sound_name(std::string_view name) {
+    // ".mp3.mpeg" ends in ".mpeg", so it needs no test of its own.
+    return ends_with_folded(name, ".wav") || ends_with_folded(name, ".mp3") || ends_with_folded(name, ".mpeg");
+}
+
+std::string lower_extension(const std::filesystem::path& path) {
+    return ascii_lower(path.extension().string());
+}
+
+bool is_importable_sound_name(std::string_view name) {
+    const std::string ext = lower_extension(std::filesystem::path(name));
+    return ext == ".wav" || ext == ".mp3";
+}
+
+bool is_mp3_type_name(std::string_view name) {
+    return ends_with_folded(name, ".mp3") || ends_with_folded(name, ".mpeg");
+}
+
+bool is_no_sound(std::string_view name) {
+    return name.empty() || name == NO_SOUND;
+}
+
+}  // namespace krv::sound
