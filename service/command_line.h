@@ -1,0 +1,30 @@
+#pragma once
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "service/config.h"
+
+namespace krv::service {
+
+inline constexpr const char* USAGE =
+    "usage:\n"
+    "  krv-service serve [--db PATH] [--host HOST] [--port N] [--cert FILE --key FILE]\n"
+    "                    [--session-idle SECONDS] [--session-max SECONDS]\n"
+    "  krv-service user add EMAIL [--db PATH]     (password: first line of standard input)\n"
+    "  krv-service user delete EMAIL [--db PATH]\n"
+    "  krv-service user list [--db PATH]\n";
+
+// Words of the command line with the options taken out; `error` is set when they do not parse.
+struct CommandLine {
+    std::vector<std::string> words;  // e.g. {"user", "add", "a@b.c"} or {"serve"}
+    ServiceConfig config;
+    std::string error;
+};
+
+CommandLine parse_command_line(const std::vector<std::string>& args);
+
+// Runs `user add|delete|list`. Returns the process exit status; messages go to out / err.
+int run_user_command(const CommandLine& command, std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace krv::service

@@ -1,0 +1,29 @@
+#include "service/config.h"
+
+#include <arpa/inet.h>
+
+namespace krv::service {
+
+bool is_loopback_host(const std::string& host) {
+    if (host == "localhost") return true;
+    std::string bare = host;
+    if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+    in_addr v4{};
+    if (inet_pton(AF_INET, bare.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, bare.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+    return false;
+}
+
+std::string config_problem(const ServiceConfig& config) {
+    if (config.cert_path.empty() != config.key_path.empty()) return "--cert and --key must be given together";
+    if (!config.uses_tls() && !is_loopback_host(config.host))
+        return "plain HTTP is served on loopback addresses only; give --cert and --key for " + config.host;
+    if (config.port < 0 || config.port > 65535) return "port out of range";
+    if (config.max_failed_signins < 1 || config.failed_signin_window_s <= 0)
+        return "the failed sign-in limit needs at least one attempt and a positive window";
+    if (config.session_idle_s <= 0 || config.session_max_s <= 0) return "session lifetimes must be positive";
+    return {};
+}
+
+}  // namespace krv::service

@@ -1,0 +1,40 @@
+#include "service/credentials.h"
+
+#include <sodium.h>
+#include <utf8proc.h>
+
+#include <stdexcept>
+
+#include "core/text_fold.h"
+
+namespace krv::service {
+
+std::string normalize_email(std::string_view email) {
+    std::string out;
+    for (char32_t cp : utf8_decode(trim(email)))
+        utf8_append(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp))));
+    return out;
+}
+
+bool is_plausible_email(std::string_view email) {
+    auto at = email.find('@');
+    if (at == std::string_view::npos || at == 0 || at + 1 == email.size()) return false;
+    if (email.find('@', at + 1) != std::string_view::npos) return false;
+    for (char32_t cp : utf8_decode(email))
+        if (cp <= 0x20 || cp == 0x7f || cp == 0xFFFD || is_unicode_space(cp)) return false;
+    return true;
+}
+
+std::string hash_password(std::string_view password) {
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("password hashing ran out of memory");
+    return out;
+}
+
+bool verify_password(const std::string& stored_hash, std::string_view password) {
+    return crypto_pwhash_str_verify(stored_hash.c_str(), password.data(), password.size()) == 0;
+}
+
+}  // namespace krv::service

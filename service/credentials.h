@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace krv::service {
+
+// Addresses are compared trimmed and lower-cased, the way the program sends them.
+std::string normalize_email(std::string_view email);
+// One "@" with something on both sides, no white space or control characters.
+bool is_plausible_email(std::string_view normalized_email);
+
+// Argon2id (libsodium's string form, at least the interactive limits). Throws when memory fails.
+std::string hash_password(std::string_view password);
+bool verify_password(const std::string& stored_hash, std::string_view password);
+
+}  // namespace krv::service
