@@ -1,0 +1,84 @@
+#pragma once
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "speech/speech_engine.h"
+#include "speech/speech_mixer.h"
+#include "speech/speech_runtime.h"
+#include "speech/synthesizer.h"
+
+namespace krv::speech {
+
+inline constexpr const char* EDGE_VOICE = "tr-TR-EmelNeural";
+inline constexpr const char* EDGE_VOLUME = "+0%";
+inline constexpr double EDGE_CONNECT_TIMEOUT_S = 8.0;
+inline constexpr double EDGE_RECEIVE_TIMEOUT_S = 20.0;
+inline constexpr double PLAYBACK_POLL_S = 0.02;
+
+// True when the failure (kind name and message) is a temporary one of the voice service.
+bool is_temporary_tts_error(const std::string& kind, const std::string& message);
+
+// Rounds to the nearest whole number, halves to the even neighbour.
+long long round_half_even(double value);
+
+// The online neural voice: synthesizes each item into a temporary MP3 through the voice
+// component, plays it on the shared mixer, and keeps the back-off for temporary failures.
+// speak_edge_blocking runs on the speech worker only; the rest is safe from any thread.
+class EdgeSpeechEngine final : public SpeechEngine {
+public:
+    // temp_dir: where the "krv_tts_*.mp3" files go (the system's temporary folder in the program).
+    EdgeSpeechEngine(SpeechContext& ctx, Synthesizer& synthesizer, SpeechMixer& mixer,
+                     std::filesystem::path temp_dir = std::filesystem::temp_directory_path());
+
+    // The component's measured version and whether it is supported (measured elsewhere: at
+    // start, at every status refresh, at the voice test and after an update).
+    void set_component_version(const std::string& version_text, bool version_ok);
+    std::string edge_version_text() const;
+
+    bool voxora_ready() const override;
+    int edge_retry_wait_remaining() const override;
+    void mark_edge_healthy();
+    void mark_edge_temporary_error(const std::string& kind, const std::string& message);
+    // The voice test clears the back-off and the last error; a successful component update
+    // also restarts the back-off table (reset_failures).
+    void clear_edge_backoff(bool reset_failures);
+    std::string edge_last_error() const;
+    int edge_failure_count() const;
+    double edge_blocked_until() const;
+
+    std::string _edge_rate_string() const;
+    std::string _edge_pitch_string() const;
+
+    SpeakOutcome speak_edge_blocking(const std::string& text, double volume, std::optional<long long> generation,
+                                     bool play_audio) override;
+    // True when the file played to its end.
+    bool _play_tts_mp3_blocking(const std::filesystem::path& file, double volume, std::optional<long long> generation);
+    void stop_speech_channel() override;
+
+private:
+    SynthesisResult _voxora_to_file(const std::string& text, const std::filesystem::path& path);
+    std::filesystem::path _create_temp_file() const;
+    bool _generation_current(std::optional<long long> generation) const;
+    int _signed_setting(const char* key) const;
+
+    SpeechContext& _ctx;
+    Synthesizer& _synthesizer;
+    SpeechMixer& _mixer;
+    std::filesystem::path _temp_dir;
+
+    mutable std::mutex _mutex;  // the back-off fields and the component's version, as one unit
+    double _edge_blocked_until = 0.0;
+    int _edge_failure_count = 0;
+    std::string _edge_last_error;
+    double _edge_last_error_printed_at = 0.0;
+    std::string _edge_version_text;
+    bool _edge_version_ok = false;
+
+    std::mutex _channel_mutex;  // setting, clearing and stopping the speech channel exclude each other
+    std::optional<int> _tts_edge_channel;
+};
+
+}  // namespace krv::speech
