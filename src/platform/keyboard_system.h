@@ -1,0 +1,59 @@
+#pragma once
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/keyboard.h"
+
+#if defined(KRV_HAVE_XTST) && !defined(_WIN32)
+struct _XDisplay;  // Xlib's Display, kept out of this header
+#endif
+
+namespace krv {
+
+// A simulator that is never available: every combination is a silent no-op.
+class NoKeyboard final : public KeyboardSimulator {
+public:
+    bool available() const override { return false; }
+    bool key_down(const std::string&) override { return false; }
+    bool key_up(const std::string&) override { return false; }
+};
+
+#if defined(KRV_HAVE_XTST) && !defined(_WIN32)
+// XTest fake key events on its own X connection. Key names are looked up without regard to
+// ASCII case, so "A" presses the a key (keys, not characters); other names fall back to X
+// keysym names ("F13", "comma").
+class XTestKeyboard final : public KeyboardSimulator {
+public:
+    explicit XTestKeyboard(const std::string& display_name = {});
+    ~XTestKeyboard() override;
+    XTestKeyboard(const XTestKeyboard&) = delete;
+    XTestKeyboard& operator=(const XTestKeyboard&) = delete;
+
+    bool available() const override { return _display != nullptr; }
+    bool key_down(const std::string& name) override { return _send(name, true); }
+    bool key_up(const std::string& name) override { return _send(name, false); }
+
+private:
+    bool _send(const std::string& name, bool press);
+    ::_XDisplay* _display = nullptr;
+    std::mutex _mutex;
+};
+#endif
+
+#ifdef _WIN32
+// SendInput with hardware scan codes, so games that read DirectInput see the keys too.
+class WindowsKeyboard final : public KeyboardSimulator {
+public:
+    explicit WindowsKeyboard(std::ostream& diagnostics) : _diagnostics(diagnostics) {}
+    bool available() const override { return true; }
+    bool key_down(const std::string& name) override { return _send(name, true); }
+    bool key_up(const std::string& name) override { return _send(name, false); }
+
+private:
+    bool _send(const std::string& name, bool press);
+    std::ostream& _diagnostics;
+};
+#endif
+
+}  // namespace krv
