@@ -1,0 +1,256 @@
+#include "exchange.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <cstdlib>
+
+#include "protocol.h"
+
+namespace voxora {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using error_code = boost::system::error_code;
+using steady = std::chrono::steady_clock;
+
+std::string seconds_text(std::chrono::milliseconds d) {
+    const auto ms = d.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) : std::to_string(static_cast<double>(ms) / 1000.0);
+}
+
+// Drives asynchronous operations one at a time on a private io_context, each bounded by a
+// deadline; when the deadline passes first, the socket is closed, which ends the operation.
+template <class Ws>
+class Conversation {
+public:
+    Conversation(asio::io_context& ioc, Ws& ws, const Endpoint& endpoint, const Timeouts& timeouts)
+        : _ioc(ioc), _ws(ws), _endpoint(endpoint), _timeouts(timeouts), _resolver(ioc), _timer(ioc) {}
+
+    std::string run(const ExchangeRequest& request) {
+        const auto connect_deadline = steady::now() + _timeouts.connect;
+        connect(connect_deadline);
+        handshake(request, connect_deadline);
+        send(request.config_frame);
+        send(request.ssml_frame);
+        std::string audio = receive_turn();
+        close_quietly();
+        return audio;
+    }
+
+private:
+    // Runs the io_context until `done`; returns true when the deadline ended the wait.
+    bool wait(const bool& done, steady::time_point deadline) {
+        bool timed_out = false;
+        _timer.expires_at(deadline);
+        _timer.async_wait([&](error_code ec) {
+            if (ec || done) return;
+            timed_out = true;
+            _resolver.cancel();
+            error_code ignored;
+            beast::get_lowest_layer(_ws).socket().close(ignored);
+        });
+        _ioc.restart();
+        while (!done && _ioc.run_one()) {
+        }
+        _timer.cancel();
+        _ioc.restart();
+        _ioc.poll();  // lets the cancelled timer's handler run while its captures are alive
+        return timed_out;
+    }
+
+    [[noreturn]] void connect_timed_out() {
+        throw Failure(KIND_TIMEOUT, "Connection to " + _endpoint.authority() + " timed out after " +
+                                        seconds_text(_timeouts.connect) + " s");
+    }
+
+    [[noreturn]] void cannot_connect(const std::string& why) {
+        throw Failure(KIND_CONNECT, "Cannot connect to host " + _endpoint.authority() + " [" + why + "]");
+    }
+
+    void connect(steady::time_point deadline) {
+        bool done = false;
+        error_code ec;
+        tcp::resolver::results_type results;
+        _resolver.async_resolve(_endpoint.host, _endpoint.port, [&](error_code e, tcp::resolver::results_type r) {
+            ec = e;
+            results = std::move(r);
+            done = true;
+        });
+        if (wait(done, deadline)) connect_timed_out();
+        if (ec) cannot_connect("name resolution failed: " + ec.message());
+
+        std::vector<tcp::endpoint> candidates;
+        for (const auto& entry : results) {
+            // Plain connections may only reach loopback, whatever the name resolves to.
+            if (_endpoint.tls || entry.endpoint().address().is_loopback()) candidates.push_back(entry.endpoint());
+        }
+        if (candidates.empty()) throw Failure(KIND_VALUE, "Plain ws:// is allowed only to a loopback address");
+
+        done = false;
+        beast::get_lowest_layer(_ws).async_connect(candidates, [&](error_code e, const tcp::endpoint&) {
+            ec = e;
+            done = true;
+        });
+        if (wait(done, deadline)) connect_timed_out();
+        if (ec) cannot_connect(ec.message());
+        tls_handshake(deadline);
+    }
+
+    void tls_handshake(steady::time_point deadline) {
+        if constexpr (!std::is_same_v<typename Ws::next_layer_type, beast::tcp_stream>) {
+            auto& tls = _ws.next_layer();
+            if (!SSL_set_tlsext_host_name(tls.native_handle(), _endpoint.host.c_str())) {
+                cannot_connect("TLS server name rejected");
+            }
+            tls.set_verify_callback(ssl::host_name_verification(_endpoint.host));
+            bool done = false;
+            error_code ec;
+            tls.async_handshake(ssl::stream_base::client, [&](error_code e) {
+                ec = e;
+                done = true;
+            });
+            if (wait(done, deadline)) connect_timed_out();
+            if (ec) cannot_connect("TLS handshake failed: " + ec.message());
+        }
+    }
+
+    void handshake(const ExchangeRequest& request, steady::time_point deadline) {
+        auto headers = request.headers;
+        _ws.set_option(websocket::stream_base::decorator([headers](websocket::request_type& req) {
+            for (const auto& [name, value] : headers) req.set(name, value);
+        }));
+        websocket::response_type response;
+        bool done = false;
+        error_code ec;
+        _ws.async_handshake(response, _endpoint.authority(), request.target, [&](error_code e) {
+            ec = e;
+            done = true;
+        });
+        if (wait(done, deadline)) connect_timed_out();
+        if (ec == websocket::error::upgrade_declined || (!ec && response.result_int() != 101)) {
+            std::optional<std::string> date;
+            if (auto it = response.find(http::field::date); it != response.end()) date = std::string(it->value());
+            throw HandshakeRefused(static_cast<int>(response.result_int()), std::move(date));
+        }
+        if (ec) throw Failure(KIND_HANDSHAKE, "WebSocket handshake failed: " + ec.message());
+    }
+
+    void send(const std::string& frame) {
+        bool done = false;
+        error_code ec;
+        _ws.text(true);
+        _ws.async_write(asio::buffer(frame), [&](error_code e, std::size_t) {
+            ec = e;
+            done = true;
+        });
+        if (wait(done, steady::now() + _timeouts.receive)) {
+            throw Failure(KIND_TIMEOUT,
+                          "Sending to the service timed out after " + seconds_text(_timeouts.receive) + " s");
+        }
+        if (ec) disconnected(ec);
+    }
+
+    [[noreturn]] void disconnected(const error_code& ec) {
+        if (ec == websocket::error::closed) {
+            throw Failure(KIND_DISCONNECTED, "Server disconnected: connection closed before turn.end");
+        }
+        if (ec == asio::error::eof || ec == ssl::error::stream_truncated || ec == http::error::end_of_stream) {
+            throw Failure(KIND_DISCONNECTED, "Server disconnected: unexpected EOF before turn.end");
+        }
+        if (ec == asio::error::connection_reset) {
+            throw Failure(KIND_DISCONNECTED, "Server disconnected: connection reset by peer");
+        }
+        throw Failure(KIND_DISCONNECTED, "Server disconnected: WebSocket error: " + ec.message());
+    }
+
+    std::string receive_turn() {
+        std::string audio;
+        for (;;) {
+            beast::flat_buffer buffer;
+            bool done = false;
+            error_code ec;
+            _ws.async_read(buffer, [&](error_code e, std::size_t) {
+                ec = e;
+                done = true;
+            });
+            if (wait(done, steady::now() + _timeouts.receive)) {
+                throw Failure(KIND_TIMEOUT, "Receive timed out: no message from the service for " +
+                                                seconds_text(_timeouts.receive) + " s");
+            }
+            if (ec) disconnected(ec);
+            const std::string data = beast::buffers_to_string(buffer.data());
+            if (_ws.got_text()) {
+                const std::string path = header_path(data);
+                if (path == "turn.end") break;
+                if (path == "turn.start" || path == "audio.metadata" || path == "response") continue;
+                throw Failure(KIND_UNKNOWN, "Unknown response from the service: Path " +
+                                                (path.empty() ? std::string("missing") : path.substr(0, 60)));
+            }
+            const auto reply = parse_binary_reply(data);
+            if (!reply) throw Failure(KIND_UNEXPECTED, "Unexpected response: malformed binary frame");
+            if (reply->path != "audio") {
+                throw Failure(KIND_UNEXPECTED,
+                              "Unexpected response: binary frame with Path " + reply->path.substr(0, 60));
+            }
+            audio.append(reply->body);
+        }
+        if (audio.empty()) {
+            throw Failure(KIND_NO_AUDIO, "No audio received from the service; check the voice and its parameters");
+        }
+        return audio;
+    }
+
+    void close_quietly() {
+        bool done = false;
+        _ws.async_close(websocket::close_code::normal, [&](error_code) { done = true; });
+        wait(done, steady::now() + std::min(_timeouts.receive, std::chrono::milliseconds(2000)));
+    }
+
+    asio::io_context& _ioc;
+    Ws& _ws;
+    const Endpoint& _endpoint;
+    const Timeouts& _timeouts;
+    tcp::resolver _resolver;
+    asio::steady_timer _timer;
+};
+
+ssl::context make_tls_context() {
+    ssl::context ctx(ssl::context::tls_client);
+    ctx.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                    ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+    ctx.set_verify_mode(ssl::verify_peer);
+    ctx.set_default_verify_paths();
+    // A self-hoster's own authority, when one is configured, is trusted in addition.
+    if (const char* bundle = std::getenv("KRV_CA_BUNDLE"); bundle && *bundle) {
+        error_code ec;
+        ctx.load_verify_file(bundle, ec);
+        if (ec) throw Failure(KIND_VALUE, "The CA bundle of KRV_CA_BUNDLE cannot be read: " + ec.message());
+    }
+    return ctx;
+}
+
+}  // namespace
+
+std::string run_exchange(const Endpoint& endpoint, const ExchangeRequest& request, const Timeouts& timeouts) {
+    asio::io_context ioc;
+    if (endpoint.tls) {
+        ssl::context ctx = make_tls_context();
+        websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(ioc, ctx);
+        return Conversation(ioc, ws, endpoint, timeouts).run(request);
+    }
+    websocket::stream<beast::tcp_stream> ws(ioc);
+    return Conversation(ioc, ws, endpoint, timeouts).run(request);
+}
+
+}  // namespace voxora
