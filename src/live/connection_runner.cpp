@@ -1,0 +1,128 @@
+// The connection runner: runs on its own thread, one per connection start.
+#include <ostream>
+
+#include "live/connection.h"
+#include "live/connection_name.h"
+
+namespace krv::live {
+
+namespace {
+constexpr const char* NOT_FOUND_MESSAGE = "Canlı bulunamadı.";
+constexpr const char* ERROR_MESSAGE = "Bağlantı hatası.";
+}  // namespace
+
+void LiveConnection::_run(AttemptId attempt, std::string user_name, LiveHandlers handlers) {
+    const std::vector<std::string> candidates = connection_candidates(user_name);
+    for (int pass = 0; pass < CONNECT_PASSES; ++pass) {
+        for (const auto& candidate : candidates) {
+            switch (_try_connect(attempt, candidate, handlers)) {
+                case TryOutcome::superseded:
+                    return;
+                case TryOutcome::ended:
+                    _post_if_current(attempt, [this] {
+                        if (_view) _view->set_connect_enabled(true);
+                    });
+                    return;
+                case TryOutcome::failed:
+                    _report(attempt, ERROR_MESSAGE);
+                    _post_if_current(attempt, [this] {
+                        if (_view) _view->set_connect_enabled(true);
+                    });
+                    return;
+                case TryOutcome::not_found:
+                    break;
+            }
+        }
+        if (pass + 1 < CONNECT_PASSES && !_pause_between_passes(attempt)) return;
+    }
+    _report(attempt, NOT_FOUND_MESSAGE);
+    _post_if_current(attempt, [this] {
+        if (_view) _view->set_connect_enabled(true);
+    });
+}
+
+LiveConnection::TryOutcome LiveConnection::_try_connect(AttemptId attempt, const std::string& candidate,
+                                                        const LiveHandlers& handlers) {
+    if (!is_current(attempt)) return TryOutcome::superseded;
+    std::shared_ptr<Client> client;
+    try {
+        client = std::shared_ptr<Client>(_clients.create(candidate));
+    } catch (const std::exception& e) {
+        _diagnostics << "[KRV LIVE] live client not created: " << e.what() << "\n";
+        return TryOutcome::failed;
+    }
+    if (!client) return TryOutcome::failed;
+    {
+        // A superseded runner never replaces a newer attempt's client.
+        std::lock_guard lock(_client_lock);
+        if (!is_current(attempt)) return TryOutcome::superseded;
+        _client = client;
+    }
+    try {
+        _register_handlers(*client, attempt, handlers);
+        client->connect();
+        return TryOutcome::ended;
+    } catch (const UserNotFound&) {
+        return TryOutcome::not_found;
+    } catch (const LiveNotFound&) {
+        return TryOutcome::not_found;
+    } catch (const std::exception& e) {
+        _diagnostics << "[KRV LIVE] connection failed: " << e.what() << "\n";
+        return TryOutcome::failed;
+    } catch (...) {
+        return TryOutcome::failed;
+    }
+}
+
+void LiveConnection::_register_handlers(Client& client, AttemptId attempt, const LiveHandlers& handlers) {
+    client.on(EventKind::connect, [this, attempt](const Value&) { _on_connect(attempt); });
+    const std::pair<EventKind, const AttemptHandler*> order[] = {
+        {EventKind::comment, &handlers.on_comment},       {EventKind::gift, &handlers.on_gift},
+        {EventKind::follow, &handlers.on_follow},         {EventKind::like, &handlers.on_like},
+        {EventKind::share, &handlers.on_share},           {EventKind::subscribe, &handlers.on_subscribe},
+        {EventKind::sub_notify, &handlers.on_sub_notify},
+    };
+    for (const auto& [kind, handler] : order) {
+        if (!*handler) continue;
+        client.on(kind, [handler = *handler, attempt](const Value& event) { handler(event, attempt); });
+    }
+}
+
+bool LiveConnection::_pause_between_passes(AttemptId attempt) {
+    auto pause = _pause;
+    auto elapsed = std::make_shared<bool>(false);
+    const TimerId timer = _scheduler.schedule(PASS_PAUSE_S, [pause, elapsed] {
+        {
+            std::lock_guard lock(pause->mutex);
+            *elapsed = true;
+        }
+        pause->cv.notify_all();
+    });
+    {
+        std::unique_lock lock(pause->mutex);
+        pause->cv.wait(lock, [&] { return *elapsed || !is_current(attempt); });
+    }
+    _scheduler.cancel(timer);
+    return is_current(attempt);
+}
+
+void LiveConnection::_report(AttemptId attempt, const std::string& message) {
+    _post_if_current(attempt, [this, message] { _set_connect_failed(message); });
+}
+
+void LiveConnection::_on_connect(AttemptId attempt) {
+    if (!is_current(attempt)) return;
+    _connected.store(true);
+    _listening.store(true);
+    _post_if_current(attempt, [this] { _show(ConnectionSituation::connected); });
+}
+
+void LiveConnection::_post_if_current(AttemptId attempt, std::function<void()> fn) {
+    if (!is_current(attempt)) return;
+    // Checked again on the UI thread: a start or stop may come between posting and running.
+    _ui.post_ui([this, attempt, fn = std::move(fn)] {
+        if (is_current(attempt)) fn();
+    });
+}
+
+}  // namespace krv::live

@@ -1,0 +1,77 @@
+#include "live/event_identity.h"
+
+#include <span>
+#include <string_view>
+
+#include "core/text_fold.h"
+#include "live/viewer_info.h"
+
+namespace krv::live {
+
+namespace {
+
+constexpr std::string_view EVENT_ID_ATTRS[] = {"id", "msg_id", "message_id", "msgId", "messageId"};
+constexpr std::string_view COMMON_ID_NAMES[] = {"msg_id", "message_id", "msgId", "messageId", "id"};
+
+// A message id candidate: present, and not the text "0" either.
+bool usable_id(const Value& v) {
+    return v.present() && !(v.is_text() && v.to_text() == "0");
+}
+
+const Value* first_usable_attr(const Value& v, std::span<const std::string_view> names) {
+    for (auto name : names) {
+        const Value& c = v.attr(name);
+        if (usable_id(c)) return &c;
+    }
+    return nullptr;
+}
+
+const Value* first_usable_key(const Value& v, std::span<const std::string_view> names) {
+    for (auto name : names) {
+        const Value& c = v.key(name);
+        if (usable_id(c)) return &c;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string get_event_message_id(const Value& event) {
+    const Value* found = first_usable_attr(event, EVENT_ID_ATTRS);
+    if (!found) {
+        const Value& common = event.attr("common");
+        found = first_usable_attr(common, COMMON_ID_NAMES);
+        if (!found) {
+            if (auto converted = common.to_dict()) {
+                const Value* in_map = first_usable_key(*converted, COMMON_ID_NAMES);
+                // The converted map is a temporary: take its text before it goes.
+                return in_map ? trim(in_map->to_text()) : std::string();
+            }
+        }
+    }
+    return found ? trim(found->to_text()) : std::string();
+}
+
+std::string get_stable_user_key(const Value& event, const std::string& fallback) {
+    const ViewerInfo viewer = safe_user_info(event);
+    const Value* chosen = nullptr;
+    for (auto name : {"user_id", "userId", "sec_uid", "secUid"}) {
+        if (event.attr(name).present()) {
+            chosen = &event.attr(name);
+            break;
+        }
+    }
+    if (!chosen && !viewer.user_obj.is_null()) {
+        for (auto name : {"unique_id", "uniqueId", "user_id", "userId"}) {
+            if (viewer.user_obj.attr(name).present()) {
+                chosen = &viewer.user_obj.attr(name);
+                break;
+            }
+        }
+    }
+    std::string key = chosen ? chosen->to_text() : (viewer.user_id.empty() ? fallback : viewer.user_id);
+    key = trim(key);
+    return key.empty() ? fallback : key;
+}
+
+}  // namespace krv::live
