@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <thread>
 
 #include "sound/sound_names.h"
@@ -26,6 +27,13 @@ bool cancelled(const SoundPlayer::CancelTest& cancel) {
 
 double action_volume_level(double volume) {
     return std::clamp(volume, 0.0, 200.0) / 100.0;
+}
+
+double action_volume_from_record(const Json& sound_volume) {
+    if (sound_volume.is_null()) return DEFAULT_ACTION_VOLUME;
+    if (sound_volume.is_boolean()) return sound_volume.get<bool>() ? 1.0 : 0.0;
+    if (sound_volume.is_number()) return sound_volume.get<double>();
+    throw std::invalid_argument("sound_volume is not a number");
 }
 
 std::optional<std::string> load_wav_scaled(const fs::path& path, double /*volume*/) {

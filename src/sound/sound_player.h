@@ -10,6 +10,7 @@
 #include "sound/audio_mixer.h"
 #include "sound/sound_library.h"
 #include "sound/sound_ui.h"
+#include "state/records.h"
 
 namespace krv::sound {
 
@@ -19,6 +20,10 @@ inline constexpr double PLAYBACK_POLL_SECONDS = 0.05;
 // Action volume (0..100 slider, larger values allowed) to a mixer level: clamp to 0..200,
 // divide by 100. The mixer plays anything from 1.0 up at full level.
 double action_volume_level(double volume);
+
+// An action record's `sound_volume`: 80 when absent or null, the number when it is one;
+// throws std::invalid_argument for anything else (the worker then abandons the item).
+double action_volume_from_record(const Json& sound_volume);
 
 // The WAV file's bytes for the system WAV player, unchanged (it has no volume control);
 // nothing when the file cannot be read.

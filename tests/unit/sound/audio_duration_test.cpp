@@ -36,8 +36,8 @@ TEST(WavDuration, ReadsFramesOverRateWithBoundsChecks) {
     const std::vector<Case> cases{
         {"one second, stereo", ok, 1.0},
         {"odd-sized chunk before the format", with_chunk_before_format(ok, "LIST", "abc"), 1.0},
-        {"data size beyond the file counts what is there", wav_image(std::vector<std::int16_t>(4000, 0), 1, 8000, 0x7FFFFFF0),
-         0.5},
+        {"data size beyond the file counts what is there",
+         wav_image(std::vector<std::int16_t>(4000, 0), 1, 8000, 0x7FFFFFF0), 0.5},
         {"frame rate 0", zero_rate, std::nullopt},
         {"compressed format", adpcm, std::nullopt},
         {"chunk size past the end", huge_chunk, std::nullopt},

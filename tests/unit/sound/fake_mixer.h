@@ -56,7 +56,9 @@ public:
         music->file = path.filename().string();
         return music;
     }
-    void set_music_volume(double level) override { calls.push_back("music volume " + std::to_string(level).substr(0, 4)); }
+    void set_music_volume(double level) override {
+        calls.push_back("music volume " + std::to_string(level).substr(0, 4));
+    }
     void play_music_once(MixerMusic& music) override { calls.push_back("music " + static_cast<Music&>(music).file); }
     bool music_playing() const override { return false; }
     void halt_music() override { calls.push_back("halt music"); }

@@ -5,14 +5,22 @@
 #include <utility>
 #include <vector>
 
+#include <sstream>
+
+#include "core/ui_task_queue.h"
+#include "sound/action_audio.h"
+#include "sound/sound_library.h"
 #include "sound/sound_ui.h"
+#include "unit/sound/sound_test_files.h"
 
 namespace krv::sound::testing {
 
 struct RecordingMessages : SoundMessages {
     std::vector<std::pair<std::string, std::string>> popups;
     std::vector<std::string> notices;
-    void show_popup(const std::string& title, const std::string& message) override { popups.emplace_back(title, message); }
+    void show_popup(const std::string& title, const std::string& message) override {
+        popups.emplace_back(title, message);
+    }
     void notify(const std::string& text) override { notices.push_back(text); }
 };
 
@@ -31,6 +39,19 @@ struct RecordingChoice : SoundChoice {
     std::string button_text;
     void set_sound_choice(const std::string& name) override { choice = name; }
     void set_button_text(const std::string& text) override { button_text = text; }
+};
+
+// A sound library over empty temporary folders, with the UI side recorded.
+struct SoundWorld {
+    TempDir root;
+    std::filesystem::path user = root.path() / "data" / "ses-efektler";
+    SoundLibrary library{
+        AppPaths::for_folders(root.path() / "program", root.path() / "resources", root.path() / "data"),
+        [this] { return root.path() / "cwd"; }};
+    std::ostringstream diagnostics;
+    UiTaskQueue ui{diagnostics};
+    RecordingMessages messages;
+    ActionAudio action_audio;
 };
 
 }  // namespace krv::sound::testing

@@ -22,7 +22,8 @@ struct Folders {
     fs::path effects = resources / "ses-efektler";
 
     SoundLibrary library() const {
-        return SoundLibrary(AppPaths::for_folders(program, resources, root.path() / "data"), [cwd = cwd] { return cwd; });
+        return SoundLibrary(AppPaths::for_folders(program, resources, root.path() / "data"),
+                            [cwd = cwd] { return cwd; });
     }
 };
 
@@ -52,9 +53,9 @@ TEST(SoundLibrary, ListsEachNameOnceSortedWithoutCaseTiesInFolderOrder) {
     write_file(f.effects / "Şelale.mp3", "e");
     write_file(f.root.path() / "KRV vantro sesler" / "c.mp3.mpeg", "parent");
     write_file(f.cwd / "KRV vantro sesler" / "d.MPEG", "cwd");
-    write_file(f.user / "a.wav", "u");       // differs from "A.wav" only in case: both listed
-    write_file(f.user / "b.mp3", "u");       // same name as a pack file: listed once
-    write_file(f.user / "readme.md", "u");   // not a sound
+    write_file(f.user / "a.wav", "u");      // differs from "A.wav" only in case: both listed
+    write_file(f.user / "b.mp3", "u");      // same name as a pack file: listed once
+    write_file(f.user / "readme.md", "u");  // not a sound
     write_file(f.user / ".e.wav.krv-part", "u");
 
     // Lower-cased "ş" comes after "z" in code point order.

@@ -15,15 +15,7 @@ using namespace krv::sound::testing;
 using Calls = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-struct PlaybackFixture : ::testing::Test {
-    TempDir root;
-    fs::path user = root.path() / "data" / "ses-efektler";
-    SoundLibrary library{AppPaths::for_folders(root.path() / "program", root.path() / "resources", root.path() / "data"),
-                         [this] { return root.path() / "cwd"; }};
-    std::ostringstream diagnostics;
-    UiTaskQueue ui{diagnostics};
-    RecordingMessages messages;
-    ActionAudio action_audio;
+struct PlaybackFixture : ::testing::Test, SoundWorld {
     FakeMixer mixer;
     FakeWavPlayer wav;
     SoundPlayer player{library, &mixer, &wav, ui, messages, action_audio};
@@ -37,11 +29,17 @@ struct PlaybackFixture : ::testing::Test {
 };
 
 TEST(ActionVolumeLevel, ClampsThenScales) {
-    const std::vector<std::pair<double, double>> cases{{80, 0.8}, {100, 1.0}, {150, 1.5}, {-10, 0.0}, {250, 2.0}, {0, 0.0}};
+    const std::vector<std::pair<double, double>> cases{{80, 0.8},  {100, 1.0}, {150, 1.5},
+                                                       {-10, 0.0}, {250, 2.0}, {0, 0.0}};
     for (auto [volume, level] : cases) EXPECT_DOUBLE_EQ(action_volume_level(volume), level) << volume;
     EXPECT_EQ(mixer_volume_from_level(0.8), 102);
     EXPECT_EQ(mixer_volume_from_level(1.5), 128);
     EXPECT_EQ(mixer_volume_from_level(-0.1), 0);
+
+    EXPECT_DOUBLE_EQ(action_volume_from_record(Json()), 80.0);
+    EXPECT_DOUBLE_EQ(action_volume_from_record(Json(35)), 35.0);
+    EXPECT_DOUBLE_EQ(action_volume_from_record(Json(42.5)), 42.5);
+    EXPECT_THROW(action_volume_from_record(Json("80")), std::invalid_argument);
 }
 
 TEST_F(PlaybackFixture, RoutesByTypeAndCapsTheLevel) {

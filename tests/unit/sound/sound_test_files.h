@@ -59,7 +59,8 @@ inline std::string tone_wav(double seconds, double amplitude = 0.5, double freq 
     const auto frames = static_cast<std::size_t>(std::llround(seconds * rate));
     std::vector<std::int16_t> samples(frames);
     for (std::size_t i = 0; i < frames; ++i) {
-        samples[i] = static_cast<std::int16_t>(std::lround(amplitude * 32767.0 * std::sin(2.0 * M_PI * freq * i / rate)));
+        samples[i] =
+            static_cast<std::int16_t>(std::lround(amplitude * 32767.0 * std::sin(2.0 * M_PI * freq * i / rate)));
     }
     return wav_image(samples, 1, rate, static_cast<std::uint32_t>(frames * 2));
 }
