@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -61,7 +62,10 @@ protected:
         port = server->bind();
         ASSERT_GT(port, 0);
         runner = std::thread([this] { server->run(); });
-        while (!server->is_running()) std::this_thread::yield();
+        // run() may fail before it listens; do not wait for ever then.
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!server->is_running() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+        ASSERT_TRUE(server->is_running());
     }
 
     void SetUp() override {
