@@ -17,6 +17,7 @@ std::string normalize_email(std::string_view email) {
 }
 
 bool is_plausible_email(std::string_view email) {
+    if (email.size() > MAX_EMAIL_BYTES) return false;
     auto at = email.find('@');
     if (at == std::string_view::npos || at == 0 || at + 1 == email.size()) return false;
     if (email.find('@', at + 1) != std::string_view::npos) return false;

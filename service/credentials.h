@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -6,7 +7,10 @@ namespace krv::service {
 
 // Addresses are compared trimmed and lower-cased, the way the program sends them.
 std::string normalize_email(std::string_view email);
-// One "@" with something on both sides, no white space or control characters.
+// The longest address a mail system accepts.
+inline constexpr std::size_t MAX_EMAIL_BYTES = 254;
+
+// At most MAX_EMAIL_BYTES, one "@" with something on both sides, no white space or control characters.
 bool is_plausible_email(std::string_view normalized_email);
 
 // Argon2id (libsodium's string form, at least the interactive limits). Throws when memory fails.

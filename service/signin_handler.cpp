@@ -51,10 +51,13 @@ void SignInHandler::handle(const httplib::Request& request, httplib::Response& r
         return;
     }
 
-    auto account = email.empty() ? std::nullopt : _accounts.authenticate(email, password);
+    // Longer than any real address: refused unchecked, and not kept as a counting key, where
+    // it would let a stranger fill the server's memory.
+    const bool usable = !email.empty() && email.size() <= MAX_EMAIL_BYTES;
+    auto account = usable ? _accounts.authenticate(email, password) : std::nullopt;
     if (!account) {
         _by_client.record_failure(client);
-        if (!email.empty()) _by_email.record_failure(email);
+        if (usable) _by_email.record_failure(email);
         _log << "[KRV SERVICE] sign-in failed: " << printable(email) << " from " << client << std::endl;
         response.status = 401;
         response.set_content(FAILURE_TEXT, TEXT_TYPE);
