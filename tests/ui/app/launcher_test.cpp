@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -46,6 +47,13 @@ protected:
     fs::path dir;
     std::ostringstream diag;
 };
+
+// Runs the event loop for ms milliseconds, so Qt timers fire.
+void pump(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 std::string gift_name_200() {
     std::string s;
@@ -108,7 +116,8 @@ TEST_F(LauncherTest, FirstStartWritesTheNormalisedStateInTheExactFormat) {
     EXPECT_EQ(krv::utf8_length(j["mappings"][6]["gift_name"].get<std::string>()), 160u);
 
     const krv::Json& s = j["settings"];
-    for (auto& [key, value] : krv::default_settings().items()) EXPECT_TRUE(s.contains(key)) << key;
+    const krv::Json defaults = krv::default_settings();
+    for (auto& [key, value] : defaults.items()) EXPECT_TRUE(s.contains(key)) << key;
     EXPECT_EQ(s["tts_enabled"], false);
     EXPECT_EQ(s["tts_engine"], "edge");
     EXPECT_EQ(s["tts_voice_id"], "");
@@ -133,10 +142,7 @@ TEST_F(LauncherTest, UnparsableStateFileIsPreservedBesideTheNewOne) {
         }
     }
     EXPECT_EQ(preserved, 1);
-    EXPECT_EQ(krv::Json::parse(read(dir / "Korvane" / "launcher_config.json"))["settings"], [] {
-        auto d = krv::default_settings();
-        return d;
-    }());
+    EXPECT_EQ(krv::Json::parse(read(dir / "Korvane" / "launcher_config.json"))["settings"], krv::default_settings());
     EXPECT_TRUE(fs::is_directory(dir / "Korvane" / "ses-efektler"));
 }
 
@@ -171,12 +177,10 @@ TEST_F(LauncherTest, UiTasksRunFromTheEventLoopAndFailuresAreReported) {
     std::vector<int> order;
     for (int i = 0; i < 450; ++i) launcher->post_ui([&order, i] { order.push_back(i); });
     launcher->post_ui([] { throw std::runtime_error("boom"); });
-    for (int i = 0; i < 100 && order.size() < 450; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 30);
-    }
+    // Passes of at most 200 tasks every 25 ms (the pass size is checked in the core's tests).
+    for (int i = 0; i < 100 && (order.size() < 450 || diag.str().empty()); ++i) pump(10);
     ASSERT_EQ(order.size(), 450u);
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
-    for (int i = 0; i < 20 && diag.str().empty(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 30);
     EXPECT_EQ(diag.str(), "[KRV UI] std::runtime_error: boom\n");
 }
 
