@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "loopback_server.h"
 #include "net/internet_probe.h"
@@ -11,15 +12,23 @@ namespace {
 using krv::testing::LoopbackServer;
 using krv::testing::SilentListener;
 
+// Down targets cost the whole time-out; answering ones need room on a loaded machine.
 constexpr double SHORT_TIMEOUT_S = 0.3;
+constexpr double ROOMY_TIMEOUT_S = 5.0;
 
 struct CountingServer {
     LoopbackServer http;
     std::atomic<int> hits{0};
+    std::mutex mutex;
     std::string user_agent;
+    std::string seen_user_agent() {
+        std::lock_guard lock(mutex);
+        return user_agent;
+    }
     explicit CountingServer(int status) {
         http.server.Get("/", [this, status](const httplib::Request& req, httplib::Response& res) {
             ++hits;
+            std::lock_guard lock(mutex);
             user_agent = req.get_header_value("User-Agent");
             res.status = status;
             res.set_content(std::string(100000, 'x'), "text/html");
@@ -28,8 +37,8 @@ struct CountingServer {
     }
 };
 
-bool probe(std::vector<std::string> targets) {
-    return InternetProbe(ProbeSettings{.targets = std::move(targets), .timeout_s = SHORT_TIMEOUT_S})
+bool probe(std::vector<std::string> targets, double timeout_s = ROOMY_TIMEOUT_S) {
+    return InternetProbe(ProbeSettings{.targets = std::move(targets), .timeout_s = timeout_s})
         .check_internet_connection();
 }
 
@@ -40,7 +49,7 @@ TEST(InternetProbe, AnyStatusCountsAndTheFirstAnswerEndsTheProbe) {
         EXPECT_TRUE(probe({service.http.url(), tiktok.http.url()})) << status;
         EXPECT_EQ(service.hits, 1);
         EXPECT_EQ(tiktok.hits, 0) << status;
-        EXPECT_EQ(service.user_agent, PROBE_USER_AGENT);
+        EXPECT_EQ(service.seen_user_agent(), PROBE_USER_AGENT);
     }
 }
 
@@ -50,15 +59,15 @@ TEST(InternetProbe, FirstTargetDownSecondUpIsReachable) {
     EXPECT_EQ(tiktok.hits, 1);
 
     SilentListener hanging;  // the first target times out instead of refusing
-    EXPECT_TRUE(probe({hanging.url(), tiktok.http.url()}));
+    EXPECT_TRUE(probe({hanging.url(), tiktok.http.url()}, 1.0));
     EXPECT_EQ(tiktok.hits, 2);
 }
 
 TEST(InternetProbe, BothDownIsOffline) {
     SilentListener first;
     SilentListener second;
-    EXPECT_FALSE(probe({first.url(), second.url()}));
-    EXPECT_FALSE(probe({krv::testing::closed_port_url(), krv::testing::closed_port_url()}));
+    EXPECT_FALSE(probe({first.url(), second.url()}, SHORT_TIMEOUT_S));
+    EXPECT_FALSE(probe({krv::testing::closed_port_url(), krv::testing::closed_port_url()}, SHORT_TIMEOUT_S));
 }
 
 TEST(InternetProbe, FollowsRedirects) {
