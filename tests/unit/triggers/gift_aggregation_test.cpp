@@ -1,0 +1,246 @@
+#include "triggers/gift_aggregation.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core/scheduler.h"
+#include "core/ui_task_queue.h"
+#include "trigger_fixtures.h"
+
+namespace krv {
+namespace {
+
+using namespace krv::testing;
+
+const char* ROSE_KEY = "Rose|1|eba3a9bb|Rose-1-eba3a9bb.png";
+
+class GiftAggregationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = make_temp_dir("agg");
+        for (const char* f : {"Rose-1-eba3a9bb.png", "Bouquet-20-aaaaaaaa.png", "Bouquet-100-bbbbbbbb.png"})
+            touch(dir / f);
+        catalogue = std::make_unique<GiftCatalogue>(std::vector<std::filesystem::path>{dir});
+        set_state(state, Json::array({action("a1", "Gül"), action("a2", ""), action("off", "Kapalı", false)}),
+                  Json::array({mapping(TRIGGER_GIFT, "a1", ROSE_KEY),
+                               mapping(TRIGGER_GIFT, "a2", "Bouquet|20|aaaaaaaa|Bouquet-20-aaaaaaaa.png"),
+                               mapping(TRIGGER_GIFT, "off", "Bouquet|100|bbbbbbbb|Bouquet-100-bbbbbbbb.png"),
+                               mapping(TRIGGER_GIFT, "a1", "Bouquet|100|bbbbbbbb|Bouquet-100-bbbbbbbb.png")}));
+        trigger = std::make_unique<GiftTrigger>(*catalogue, state, logs, runner);
+        agg = std::make_unique<GiftAggregator>(scheduler, ui, closing, logs, *trigger);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // Moves time and runs what the timers posted to the UI thread.
+    void settle(double seconds) {
+        scheduler.advance(seconds);
+        ui.drain_pass();
+    }
+    GiftReport rose(const std::string& viewer = "ayse") {
+        GiftReport r;
+        r.gift_name = "Rose";
+        r.viewer_id = viewer;
+        r.gift_id = 5655;
+        r.event_count = 1;
+        r.event_hits = 1;
+        return r;
+    }
+
+    std::filesystem::path dir;
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+    std::ostringstream diag;
+    UiTaskQueue ui{diag};
+    std::atomic<bool> closing{false};
+    StateStore state{dir / "state.json", clock};
+    RecordingLogs logs;
+    RecordingRunner runner;
+    std::unique_ptr<GiftCatalogue> catalogue;
+    std::unique_ptr<GiftTrigger> trigger;
+    std::unique_ptr<GiftAggregator> agg;
+};
+
+TEST_F(GiftAggregationTest, WorkedExampleAgainstTheConnectionBaseline) {
+    struct Row {
+        const char* what;
+        Json total;
+        long long event_count;
+        bool cumulative;
+        long long delta;
+        long long baseline;
+    };
+    const Row rows[] = {
+        {"total 5", 5, 1, true, 5, 5},           {"total 5 again", 5, 1, true, 0, 5},
+        {"total 8", 8, 1, true, 3, 8},           {"single gift", Json(), 1, false, 1, 9},
+        {"cumulative 4", Json(), 4, true, 0, 9}, {"cumulative 12", Json(), 12, true, 3, 12},
+    };
+    for (const auto& row : rows) {
+        logs.lines.clear();
+        runner.calls.clear();
+        GiftReport r = rose();
+        r.event_total = row.total;
+        r.event_count = row.event_count;
+        r.cumulative = row.cumulative;
+        agg->_queue_pending_gift(r);
+        settle(1.0);
+        const std::string key = pending_gift_key(r);
+        EXPECT_EQ(agg->confirmed_totals().at(key), row.baseline) << row.what;
+        if (row.delta == 0) {
+            EXPECT_TRUE(logs.lines.empty()) << row.what;
+            EXPECT_TRUE(runner.calls.empty()) << row.what;
+        } else {
+            ASSERT_FALSE(logs.lines.empty()) << row.what;
+            EXPECT_EQ(logs.lines[0].text, "ayse: Rose x" + std::to_string(row.delta)) << row.what;
+            ASSERT_EQ(runner.calls.size(), 1u) << row.what;
+            EXPECT_EQ(runner.calls[0].repeat, row.delta) << row.what;
+        }
+    }
+}
+
+TEST_F(GiftAggregationTest, ReportsWithinOneWindowMergeByMaximum) {
+    // Three single gifts within 0.9 s count as one.
+    for (int i = 0; i < 3; ++i) {
+        agg->_queue_pending_gift(rose());
+        settle(0.3);
+    }
+    EXPECT_TRUE(logs.lines.empty()) << "each report pushes the counting back";
+    settle(0.9);
+    EXPECT_EQ(logs.texts(EventLog::gift).front(), "ayse: Rose x1");
+    ASSERT_EQ(runner.calls.size(), 1u);
+    EXPECT_EQ(runner.calls[0], (TriggerCall{"a1", "Rose", 1, "ayse"}));
+
+    // A combo of 10 re-delivered 0.5 s later: one line x10, one run of ten.
+    logs.lines.clear();
+    runner.calls.clear();
+    GiftReport combo = rose("mehmet");
+    combo.event_count = 10;
+    combo.cumulative = true;
+    agg->_queue_pending_gift(combo);
+    settle(0.5);
+    agg->_queue_pending_gift(combo);
+    settle(1.0);
+    EXPECT_EQ(logs.texts(EventLog::gift).front(), "mehmet: Rose x10");
+    ASSERT_EQ(runner.calls.size(), 1u);
+    EXPECT_EQ(runner.calls[0].repeat, 10);
+    EXPECT_EQ(agg->pending_count(), 0u);
+}
+
+TEST_F(GiftAggregationTest, ViewersAndGiftIdsMakeSeparateKeys) {
+    agg->_queue_pending_gift(rose("ayse"));
+    agg->_queue_pending_gift(rose("mehmet"));
+    GiftReport without_id = rose("ayse");
+    without_id.gift_id = Json();
+    agg->_queue_pending_gift(without_id);
+    GiftReport zero_id = rose("ayse");
+    zero_id.gift_id = "0";  // a zero id counts as none: same key as without_id
+    agg->_queue_pending_gift(zero_id);
+    EXPECT_EQ(agg->pending_count(), 3u);
+    settle(1.0);
+    auto lines = logs.texts(EventLog::gift);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ayse: Rose x1"), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "mehmet: Rose x1"), 1);
+    EXPECT_EQ(runner.calls.size(), 3u);
+    EXPECT_EQ(pending_gift_key(rose("ayse")), "ayse|5655");
+    EXPECT_EQ(pending_gift_key(without_id), "ayse|rose");
+}
+
+TEST_F(GiftAggregationTest, WaitBelowMinimumIsRaisedTo100ms) {
+    GiftReport r = rose();
+    r.wait = 0.05;
+    agg->_queue_pending_gift(r);
+    settle(0.09);
+    EXPECT_TRUE(logs.lines.empty());
+    settle(0.011);
+    EXPECT_EQ(logs.texts(EventLog::gift).size(), 2u);  // the count line and one "Tetiklendi"
+}
+
+TEST_F(GiftAggregationTest, TriggerLinesTotalsAndMatching) {
+    // Matched by name: both Bouquet entries are credited; the disabled action is passed over
+    // and a1, mapped to the second Bouquet, fires once with the full count.
+    GiftReport b;
+    b.gift_name = "bouquet";
+    b.viewer_id = "ali";
+    b.chat_count = 3;
+    agg->_queue_pending_gift(b);
+    settle(1.0);
+    EXPECT_EQ(
+        logs.texts(EventLog::gift),
+        (std::vector<std::string>{"ali: bouquet x3", "Tetiklendi: Aksiyon -> bouquet x3 | Toplam:3 | Aksiyon:3 (+3)",
+                                  "Tetiklendi: Gül -> bouquet x3 | Toplam:3 | Aksiyon:3 (+3)"}));
+    EXPECT_EQ(runner.calls, (std::vector<TriggerCall>{{"a2", "bouquet", 3, "ali"}, {"a1", "bouquet", 3, "ali"}}));
+
+    // Matched by id; totals grow across calls.
+    logs.lines.clear();
+    trigger->handle_gift_trigger("Gül", 2, "veli", " bbbbbbbb ");
+    EXPECT_EQ(logs.texts(EventLog::gift),
+              (std::vector<std::string>{"Tetiklendi: Gül -> Gül x2 | Toplam:5 | Aksiyon:5 (+2)"}));
+
+    // No catalogue match: the unmatched line, no run, but the baseline still grows.
+    logs.lines.clear();
+    runner.calls.clear();
+    GiftReport mystery;
+    mystery.gift_name = "Mystery";
+    mystery.viewer_id = "ali";
+    mystery.gift_id = 999;
+    mystery.event_count = 2;
+    mystery.event_hits = 1;
+    agg->_queue_pending_gift(mystery);
+    settle(1.0);
+    EXPECT_EQ(logs.texts(EventLog::gift),
+              (std::vector<std::string>{"ali: Mystery x2", "Eslesme yok: Mystery (id:999)"}));
+    EXPECT_TRUE(runner.calls.empty());
+    EXPECT_EQ(agg->confirmed_totals().at("ali|999"), 2);
+}
+
+TEST_F(GiftAggregationTest, DisabledMappedActionStillLogsTheGift) {
+    state.update([](StateStore::Collections& c) { c.actions[0]["enabled"] = false; });
+    agg->_queue_pending_gift(rose());
+    settle(1.0);
+    EXPECT_EQ(logs.texts(EventLog::gift), (std::vector<std::string>{"ayse: Rose x1"}));
+    EXPECT_TRUE(runner.calls.empty());
+}
+
+TEST_F(GiftAggregationTest, StopOrClosingWhilePendingNeverCounts) {
+    agg->_queue_pending_gift(rose());
+    agg->discard_pending();
+    settle(2.0);
+    EXPECT_TRUE(logs.lines.empty());
+    EXPECT_EQ(scheduler.pending(), 0u);
+
+    agg->_queue_pending_gift(rose());
+    closing.store(true);
+    settle(2.0);
+    EXPECT_TRUE(logs.lines.empty());
+}
+
+TEST_F(GiftAggregationTest, ConnectionStartResetsBaselineAndTotals) {
+    GiftReport r = rose();
+    r.event_total = 4;
+    agg->_queue_pending_gift(r);
+    settle(1.0);
+    agg->reset_for_connection();
+    EXPECT_TRUE(agg->confirmed_totals().empty());
+    EXPECT_TRUE(trigger->gift_totals_by_key().empty());
+    logs.lines.clear();
+    agg->_queue_pending_gift(r);
+    settle(1.0);
+    EXPECT_EQ(logs.texts(EventLog::gift).front(), "ayse: Rose x4");
+}
+
+TEST(GiftReportValues, WholeNumbersAndIds) {
+    EXPECT_EQ(json_whole_number(Json(7)), 7);
+    EXPECT_EQ(json_whole_number(Json(7.0)), 7);
+    EXPECT_EQ(json_whole_number(Json(" 12 ")), 12);
+    EXPECT_FALSE(json_whole_number(Json(7.5)));
+    EXPECT_FALSE(json_whole_number(Json("7x")));
+    EXPECT_FALSE(json_whole_number(Json::array()));
+    EXPECT_EQ(gift_id_text(Json(5655)), "5655");
+    EXPECT_EQ(gift_id_text(Json("abc")), "abc");
+    EXPECT_EQ(gift_id_text(Json(0)), "");
+    EXPECT_EQ(gift_id_text(Json("")), "");
+    EXPECT_EQ(gift_id_text(Json()), "");
+}
+
+}  // namespace
+}  // namespace krv
