@@ -1,0 +1,64 @@
+#include "ui/event_log_block.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include "ui/theme.h"
+
+namespace krv::ui {
+
+EventLogBlock::EventLogBlock(const QString& heading, int box_height, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    auto* row = new QWidget(this);
+    row->setAttribute(Qt::WA_TranslucentBackground);
+    auto* row_layout = new QHBoxLayout(row);
+    row_layout->setContentsMargins(SIDE_MARGIN, 0, SIDE_MARGIN, 0);
+    _heading = new QLabel(heading, row);
+    QFont heading_font(TEXT_FONT, 12);
+    heading_font.setBold(true);
+    _heading->setFont(heading_font);
+    _reset = new QPushButton(QStringLiteral("SIFIRLA"), row);
+    _reset->setFixedSize(RESET_WIDTH, RESET_HEIGHT);
+    row_layout->addWidget(_heading);
+    row_layout->addStretch(1);
+    row_layout->addWidget(_reset);
+    column->addWidget(row);
+
+    auto* box_row = new QHBoxLayout();
+    box_row->setContentsMargins(SIDE_MARGIN, 0, SIDE_MARGIN, 0);
+    _box = new QPlainTextEdit(this);
+    _box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    _box->setReadOnly(true);
+    _box->setFixedHeight(box_height);
+    box_row->addWidget(_box);
+    column->addLayout(box_row);
+
+    connect(_reset, &QPushButton::clicked, this, [this] { clear_log(); });
+}
+
+void EventLogBlock::append_line(const std::string& text) {
+    QTextCursor cursor(_box->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QString::fromStdString(text) + QLatin1Char('\n'));
+    _box->setTextCursor(cursor);
+    _box->ensureCursorVisible();
+    QScrollBar* bar = _box->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void EventLogBlock::clear_log() {
+    // Through a cursor, not setPlainText, so the box keeps its read-only state and view.
+    QTextCursor cursor(_box->document());
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+}
+
+}  // namespace krv::ui
