@@ -75,11 +75,13 @@ TEST_F(SdlFixture, ActionVolumeScalesTheOutputLevel) {
 
 TEST_F(SdlFixture, CancelEndsAFiveSecondSoundSoonAfterItTurnsTrue) {
     const std::size_t start = disk.frames();
+    std::size_t playing_from = 0;
     std::size_t true_at = 0;
-    // True once one second of output has been written since the call began.
+    // First asked just after the sound started; true once one second of output followed.
     player.play_sound_blocking("long.wav", 100, [&] {
         const std::size_t now = disk.frames();
-        if (now - start < DiskAudio::RATE) return false;
+        if (playing_from == 0) playing_from = now;
+        if (now - playing_from < DiskAudio::RATE) return false;
         if (true_at == 0) true_at = now;
         return true;
     });
