@@ -1,7 +1,4 @@
 // Real XTest presses into an X receiver window on a private Xvfb display.
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,6 +13,11 @@
 
 #include "platform/keyboard.h"
 #include "platform/keyboard_system.h"
+
+// Xlib's macros (None, Bool, Status) clash with GoogleTest's names: include it last.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace krv {
 namespace {
