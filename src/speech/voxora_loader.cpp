@@ -1,0 +1,167 @@
+#include "speech/voxora_loader.h"
+
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace krv::speech {
+namespace {
+
+constexpr std::size_t KIND_BUFFER = 128;
+constexpr std::size_t MESSAGE_BUFFER = 1024;
+
+#if defined(_WIN32)
+void* load_library(const std::filesystem::path& file, std::string& error) {
+    HMODULE h = LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!h) error = "LoadLibrary failed with code " + std::to_string(GetLastError());
+    return reinterpret_cast<void*>(h);
+}
+void* find_symbol(void* handle, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle), name));
+}
+void unload_library(void* handle) {
+    FreeLibrary(reinterpret_cast<HMODULE>(handle));
+}
+#else
+void* load_library(const std::filesystem::path& file, std::string& error) {
+    void* h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        const char* e = dlerror();
+        error = e ? e : "dlopen failed";
+    }
+    return h;
+}
+void* find_symbol(void* handle, const char* name) {
+    return dlsym(handle, name);
+}
+void unload_library(void* handle) {
+    dlclose(handle);
+}
+#endif
+
+std::string metadata_version(const std::filesystem::path& folder) {
+    std::ifstream in(folder / "voxora.json");
+    if (!in) return {};
+    const auto doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_object()) return {};
+    const auto it = doc.find("version");
+    return it != doc.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::filesystem::path voxora_library_path(const std::filesystem::path& folder) {
+#if defined(_WIN32)
+    return folder / "voxora.dll";
+#elif defined(__APPLE__)
+    return folder / "libvoxora.dylib";
+#else
+    return folder / "libvoxora.so";
+#endif
+}
+
+VoxoraLibrary::VoxoraLibrary(std::filesystem::path folder, void* handle, VersionFn version, SynthesizeFn synthesize)
+    : _folder(std::move(folder)), _handle(handle), _version(version), _synthesize(synthesize) {}
+
+VoxoraLibrary::~VoxoraLibrary() {
+    unload_library(_handle);
+}
+
+std::unique_ptr<VoxoraLibrary> VoxoraLibrary::open(const std::filesystem::path& folder, std::string* why) {
+    std::string reason;
+    std::unique_ptr<VoxoraLibrary> result;
+    const auto file = voxora_library_path(folder);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) {
+        if (void* handle = load_library(file, reason)) {
+            auto version = reinterpret_cast<VersionFn>(find_symbol(handle, "voxora_version"));
+            auto synthesize = reinterpret_cast<SynthesizeFn>(find_symbol(handle, "voxora_synthesize_to_file"));
+            if (version && synthesize) {
+                result.reset(new VoxoraLibrary(folder, handle, version, synthesize));
+            } else {
+                reason = "the component lacks its functions";
+                unload_library(handle);
+            }
+        }
+    }
+    if (why) *why = reason;
+    return result;
+}
+
+std::string VoxoraLibrary::reported_version() const {
+    const char* v = _version();
+    return v ? std::string(v) : std::string();
+}
+
+std::string VoxoraLibrary::installed_version() const {
+    std::string v = metadata_version(_folder);
+    return v.empty() ? reported_version() : v;
+}
+
+SynthesisResult VoxoraLibrary::synthesize(const std::string& text, const std::string& voice, const std::string& rate,
+                                          const std::string& pitch, const std::string& volume,
+                                          const std::filesystem::path& mp3_path, double connect_timeout_s,
+                                          double receive_timeout_s) const {
+    char kind[KIND_BUFFER] = {};
+    char message[MESSAGE_BUFFER] = {};
+    const std::string path = mp3_path.string();
+    const int rc =
+        _synthesize(text.c_str(), voice.c_str(), rate.c_str(), pitch.c_str(), volume.c_str(), connect_timeout_s,
+                    receive_timeout_s, path.c_str(), kind, sizeof kind, message, sizeof message);
+    if (rc == 0) return {true, {}, {}};
+    return {false, kind[0] ? std::string(kind) : std::string("VoxoraException"), message};
+}
+
+VoxoraComponent::VoxoraComponent(std::vector<std::filesystem::path> folders, std::ostream& diagnostics)
+    : _folders(std::move(folders)), _diagnostics(diagnostics) {
+    reload();
+}
+
+bool VoxoraComponent::reload() {
+    std::unique_lock lock(_mutex);
+    // The old copy goes first, so that a replaced file at the same path is really loaded anew.
+    _library.reset();
+    for (const auto& folder : _folders) {
+        std::string why;
+        _library = VoxoraLibrary::open(folder, &why);
+        if (_library) break;
+        if (!why.empty()) _diagnostics << "[KRV TTS] voxora yüklenemedi: " << why << '\n' << std::flush;
+    }
+    return _library != nullptr;
+}
+
+bool VoxoraComponent::present() const {
+    std::shared_lock lock(_mutex);
+    return _library != nullptr;
+}
+
+std::string VoxoraComponent::version_text() const {
+    std::shared_lock lock(_mutex);
+    return _library ? _library->installed_version() : std::string();
+}
+
+std::filesystem::path VoxoraComponent::loaded_folder() const {
+    std::shared_lock lock(_mutex);
+    return _library ? _library->folder() : std::filesystem::path();
+}
+
+SynthesisResult VoxoraComponent::synthesize(const std::string& text, const std::string& voice, const std::string& rate,
+                                            const std::string& pitch, const std::string& volume,
+                                            const std::filesystem::path& mp3_path, double connect_timeout_s,
+                                            double receive_timeout_s) {
+    std::shared_lock lock(_mutex);
+    if (!_library) return {false, "ComponentMissing", "voxora is not present"};
+    try {
+        return _library->synthesize(text, voice, rate, pitch, volume, mp3_path, connect_timeout_s, receive_timeout_s);
+    } catch (const std::exception& e) {
+        return {false, "VoxoraException", e.what()};
+    }
+}
+
+}  // namespace krv::speech

@@ -1,0 +1,78 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "speech/synthesizer.h"
+
+namespace krv::speech {
+
+// The component's library file inside a folder ("libvoxora.so", "voxora.dll", "libvoxora.dylib").
+std::filesystem::path voxora_library_path(const std::filesystem::path& folder);
+
+// One loaded copy of the neural voice client component: its library handle and C functions.
+class VoxoraLibrary {
+public:
+    // Loads the component from `folder`; null when it is missing or cannot be loaded (the reason
+    // goes to `why`, empty when the file is simply not there).
+    static std::unique_ptr<VoxoraLibrary> open(const std::filesystem::path& folder, std::string* why = nullptr);
+    ~VoxoraLibrary();
+    VoxoraLibrary(const VoxoraLibrary&) = delete;
+    VoxoraLibrary& operator=(const VoxoraLibrary&) = delete;
+
+    const std::filesystem::path& folder() const { return _folder; }
+    // What the component says about itself; empty when it says nothing.
+    std::string reported_version() const;
+    // The version of the installation metadata ("voxora.json" beside the library), or the
+    // reported one when the metadata cannot be read.
+    std::string installed_version() const;
+
+    SynthesisResult synthesize(const std::string& text, const std::string& voice, const std::string& rate,
+                               const std::string& pitch, const std::string& volume,
+                               const std::filesystem::path& mp3_path, double connect_timeout_s,
+                               double receive_timeout_s) const;
+
+private:
+    using VersionFn = const char* (*)();
+    using SynthesizeFn = int (*)(const char*, const char*, const char*, const char*, const char*, double, double,
+                                 const char*, char*, std::size_t, char*, std::size_t);
+    VoxoraLibrary(std::filesystem::path folder, void* handle, VersionFn version, SynthesizeFn synthesize);
+
+    std::filesystem::path _folder;
+    void* _handle;
+    VersionFn _version;
+    SynthesizeFn _synthesize;
+};
+
+// The synthesizer of the speech engine: the component from the first of the given folders that
+// holds a loadable copy (list the app-data copy an update installs before the program folder).
+// `reload` swaps in a newly installed copy; swapping and synthesizing exclude each other.
+class VoxoraComponent : public Synthesizer {
+public:
+    VoxoraComponent(std::vector<std::filesystem::path> folders, std::ostream& diagnostics);
+
+    // Unloads the current copy and loads again from the folders; returns present().
+    bool reload();
+
+    bool present() const override;
+    // The installed version text; empty when the component is missing.
+    std::string version_text() const;
+    // The folder the loaded copy came from; empty when none is loaded.
+    std::filesystem::path loaded_folder() const;
+
+    SynthesisResult synthesize(const std::string& text, const std::string& voice, const std::string& rate,
+                               const std::string& pitch, const std::string& volume,
+                               const std::filesystem::path& mp3_path, double connect_timeout_s,
+                               double receive_timeout_s) override;
+
+private:
+    std::vector<std::filesystem::path> _folders;
+    std::ostream& _diagnostics;
+    mutable std::shared_mutex _mutex;
+    std::unique_ptr<VoxoraLibrary> _library;
+};
+
+}  // namespace krv::speech
