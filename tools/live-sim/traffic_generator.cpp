@@ -1,5 +1,6 @@
 #include "traffic_generator.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -198,7 +199,9 @@ void TrafficGenerator::_gift_combo(double t) {
     const Viewer& v = _pick_viewer();
     const GiftKind& g = STREAKABLE[static_cast<std::size_t>(_between(0, 3))];
     int n = _between(1, 12);
-    double at = t;
+    // A viewer runs one combo of a gift at a time; a new one starts after the last ended.
+    double& busy_until = _combo_busy_until[v.unique_id + "|" + std::string(g.id)];
+    double at = std::max(t, busy_until + 0.5);
     for (int count = 1; count <= n; ++count) {
         bool last = count == n;
         WireJson e = _base_event(v);
@@ -212,6 +215,7 @@ void TrafficGenerator::_gift_combo(double t) {
         else
             e["repeat_end"] = 0;
         _push(at, EventKind::gift, e);
+        busy_until = at;
         at += _uniform(0.2, 0.45);
     }
 }

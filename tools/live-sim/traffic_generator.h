@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <queue>
 #include <random>
@@ -74,6 +75,7 @@ private:
     std::mt19937_64 _rng;
     std::vector<Viewer> _viewers;
     std::priority_queue<Pending, std::vector<Pending>, std::greater<>> _pending;
+    std::map<std::string, double> _combo_busy_until;  // viewer|gift: one running combo at a time
     std::uint64_t _order = 0;
     long long _next_msg_id;
     long long _room_likes = 0;
