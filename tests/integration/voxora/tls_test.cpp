@@ -57,8 +57,8 @@ TEST_F(VoxoraTlsTest, CertificatesAreVerifiedForTheHost) {
         bool trust_test_authority;
         const char* kind;
     } cases[] = {
-        {"127.0.0.1", false, "ClientConnectorError"},  // self-signed, not trusted
-        {"localhost", true, "ClientConnectorError"},   // trusted, but issued for another name
+        {"127.0.0.1", false, "ClientConnectorError"},   // self-signed, not trusted
+        {"localhost", true, "ClientConnectorError"},    // trusted, but issued for another name
         {"127.0.0.1", true, "WSServerHandshakeError"},  // TLS passes; the listener then hangs up
     };
     for (const auto& c : cases) {
