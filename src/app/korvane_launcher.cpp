@@ -32,7 +32,19 @@ KorvaneLauncher::KorvaneLauncher(Options options)
       _ui_timers(_root.get()),
       _ui_tasks(_diagnostics),
       _notices(_ui_timers),
-      _state(_paths.state_file, _clock) {
+      _state(_paths.state_file, _clock),
+      _services(std::move(options.services)),
+      _http(net::HttpClientOptions{.ca_bundle = _services.ca_bundle}),
+      _protector((_paths.create_folders(), platform::make_user_data_protector(_paths.app_data_dir, _diagnostics))),
+      _signin(_http, net::SigninSettings{.service_url = _services.service_url}, _paths.signin_file, _protector.get(),
+              _diagnostics),
+      _probe([&] {
+          auto probe = net::ProbeSettings::from_service(_services);
+          probe.timeout_s = options.probe_timeout_s;
+          return probe;
+      }()),
+      _internet([this](const std::atomic<bool>& cancel) { return _probe.check_internet_connection(&cancel); },
+                _ui_tasks, *this, net::InternetMonitorSettings{.interval_s = options.internet_check_interval_s}) {
     // 1. Application identity (Windows groups the taskbar by it).
 #ifdef _WIN32
     SetCurrentProcessExplicitAppUserModelID(std::wstring(WINDOWS_APP_ID.begin(), WINDOWS_APP_ID.end()).c_str());
@@ -48,8 +60,8 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     _drain_timer.setSingleShot(true);
     QObject::connect(&_drain_timer, &QTimer::timeout, [this] { _drain_ui_tasks(); });
     _drain_timer.start(UiTaskQueue::PASS_INTERVAL_MS);
-    // 5-11. Folders, the state file with its forced settings, and the start-up save.
-    _paths.create_folders();
+    // 5-11. The state file with its forced settings, and the start-up save (the folders
+    // were made before the data protection was set up).
     _state.load_state();
     _state.update([](StateStore::Collections& c) {
         c.settings["tts_enabled"] = false;
@@ -62,6 +74,15 @@ KorvaneLauncher::KorvaneLauncher(Options options)
         }
     });
     _state.save_state();
+    // 13-14. One probe now, then the monitor.
+    _internet.probe_now();
+    _internet.start_internet_monitor();
+    // 17. The stored sign-in when online, else the offline screen.
+    if (_internet.internet_online()) {
+        check_auto_login();
+    } else {
+        show_offline_screen();
+    }
 }
 
 KorvaneLauncher::~KorvaneLauncher() {
@@ -100,43 +121,6 @@ void KorvaneLauncher::show_popup(const std::string& title, const std::string& me
 
 void KorvaneLauncher::center_window(QWidget* window) { ui::center_window(window); }
 
-QWidget* KorvaneLauncher::_new_screen() {
-    _notices.attach(nullptr);
-    _dashboard.clear();
-    return _root->new_screen();
-}
-
-void KorvaneLauncher::setup_dashboard() {
-    QWidget* screen = _new_screen();
-    auto* layout = new QVBoxLayout(screen);
-    layout->setContentsMargins(0, 0, 0, 0);
-    const std::string username = json_as_text(_state.setting("tiktok_username"));
-    ui::DashboardCommands commands;
-    _dashboard = new ui::Dashboard(screen, username, user_email, std::move(commands));
-    layout->addWidget(_dashboard);
-    _notices.attach(_dashboard.data());
-    build_general_panel();
-}
-
-void KorvaneLauncher::build_general_panel() {
-    if (!_dashboard) return;
-    QWidget* panel = _dashboard->general_frame;
-    auto* layout = qobject_cast<QVBoxLayout*>(panel->layout());
-    // Everything but the trailing stretch is the previous build.
-    while (layout->count() > 1) {
-        QLayoutItem* item = layout->takeAt(0);
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
-    auto* title = new QLabel("GENEL", panel);
-    QFont f("Arial", 16);
-    f.setBold(true);
-    title->setFont(f);
-    title->setContentsMargins(0, 14, 0, 6);
-    title->setAlignment(Qt::AlignHCenter);
-    layout->insertWidget(layout->count() - 1, title);
-}
-
 void KorvaneLauncher::_cancel_all_runtime_timers() {}
 
 void KorvaneLauncher::_clear_tts_queue_on_shutdown() {}
@@ -166,7 +150,6 @@ void KorvaneLauncher::on_app_close() {
     _manual_stop = true;
     _listening = false;
     connected = false;
-    internet_online = false;
     ++_connect_attempt;
     auto guarded = [](auto&& step) {
         try {
@@ -178,6 +161,8 @@ void KorvaneLauncher::on_app_close() {
     guarded([&] { _cancel_all_runtime_timers(); });
     guarded([&] { _clear_tts_queue_on_shutdown(); });
     guarded([&] { _stop_every_sound(); });
+    guarded([&] { _internet.shutdown(); });
+    guarded([&] { _http.close(); });
     guarded([&] { _ui_tasks.discard_all(); });
     guarded([&] {
         _drain_timer.stop();

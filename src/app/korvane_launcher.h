@@ -9,6 +9,12 @@
 #include <string>
 
 #include "core/app_paths.h"
+#include "core/service_settings.h"
+#include "net/account_signin.h"
+#include "net/http_client.h"
+#include "net/internet_monitor.h"
+#include "net/internet_probe.h"
+#include "platform/protect.h"
 #include "core/clock.h"
 #include "core/notices.h"
 #include "core/scheduler.h"
@@ -32,11 +38,14 @@ private:
 
 // The composition root: builds one object per part, wires them together, runs the
 // start-up sequence and owns the two stop operations.
-class KorvaneLauncher {
+class KorvaneLauncher final : private net::ConnectivityView {
 public:
     struct Options {
         AppPaths paths = AppPaths::from_environment();
+        ServiceSettings services = ServiceSettings::from_environment();
         std::ostream* diagnostics = &std::cout;
+        double probe_timeout_s = net::PROBE_TIMEOUT_S;
+        double internet_check_interval_s = net::INTERNET_CHECK_INTERVAL;
     };
 
     KorvaneLauncher();
@@ -58,8 +67,15 @@ public:
     void stop_all_runtime();
     void on_app_close();
 
+    // Screens: each replaces the window's content.
+    void show_offline_screen();
+    void show_login_screen();
     // Builds the dashboard screen (sidebar, header, the three panels) in the main window.
     void setup_dashboard();
+    void check_auto_login();
+    void logout();
+    void retry_internet_now() { _internet.retry_internet_now(); }
+    bool internet_online() const { return _internet.internet_online(); }
     void build_general_panel();
     ui::Dashboard* dashboard() const { return _dashboard.data(); }
 
@@ -71,8 +87,18 @@ public:
     const AppPaths& paths() const { return _paths; }
     bool app_closing() const { return _app_closing.load(); }
     bool shutdown_started() const { return _shutdown_started; }
+    bool offline_screen_active() const { return _offline_screen_active; }
+    net::AccountSignin& signin() { return _signin; }
 
 private:
+    // Reactions to a change of reachability (UI thread).
+    Screen current_screen() override;
+    void stop_runtime_for_internet_loss() override;
+    void offline_screen_not_found() override;
+    void dashboard_offline() override;
+    void run_stored_signin() override;
+    void dashboard_online() override;
+
     void _drain_ui_tasks();
     void _cancel_all_runtime_timers();
     void _clear_tts_queue_on_shutdown();
@@ -93,7 +119,16 @@ private:
     Notices _notices;
     StateStore _state;
     QPointer<ui::Dashboard> _dashboard;
-    std::string user_email;
+    QPointer<QWidget> _offline_screen;
+    QPointer<QWidget> _login_screen;
+    bool _offline_screen_active = false;
+
+    ServiceSettings _services;
+    net::HttpClient _http;  // the shared client with the session cookies
+    std::unique_ptr<platform::DataProtector> _protector;
+    net::AccountSignin _signin;
+    net::InternetProbe _probe;
+    net::InternetMonitor _internet;
 
     std::atomic<bool> _app_closing{false};
     bool _shutdown_started = false;
@@ -102,7 +137,6 @@ private:
     std::atomic<bool> connected{false};
     std::atomic<bool> _manual_stop{false};
     std::atomic<long long> _connect_attempt{0};
-    std::atomic<bool> internet_online{false};
 };
 
 }  // namespace krv

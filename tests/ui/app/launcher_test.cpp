@@ -11,6 +11,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <httplib.h>
+
+#include <thread>
+
 #include "app/korvane_launcher.h"
 #include "core/geometry.h"
 #include "core/text_fold.h"
@@ -18,6 +22,44 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Runs the event loop for ms milliseconds, so Qt timers fire.
+void pump(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The maker's web service as far as start-up needs it: the probe root and the sign-in form.
+class TinyService {
+public:
+    TinyService() { start(); }
+    ~TinyService() { stop(); }
+    void start(int port = 0) {
+        _server = std::make_unique<httplib::Server>();
+        _server->Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/html"); });
+        _server->Post("/ajax/result.php", [this](const httplib::Request& req, httplib::Response& res) {
+            const bool ok = req.get_param_value("email") == "yayinci@krv.local" && req.get_param_value("password") == password;
+            res.set_content(ok ? "OLUMLU" : "hatali", "text/html");
+        });
+        _port = port ? (_server->bind_to_port("127.0.0.1", port) ? port : -1) : _server->bind_to_any_port("127.0.0.1");
+        _thread = std::thread([this] { _server->listen_after_bind(); });
+        while (!_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    void stop() {
+        if (!_server) return;
+        _server->stop();
+        if (_thread.joinable()) _thread.join();
+        _server.reset();
+    }
+    int port() const { return _port; }
+    std::string password = "gizli-1234";
+
+private:
+    std::unique_ptr<httplib::Server> _server;
+    std::thread _thread;
+    int _port = 0;
+};
 
 class LauncherTest : public ::testing::Test {
 protected:
@@ -34,6 +76,10 @@ protected:
         krv::KorvaneLauncher::Options o;
         o.paths = krv::AppPaths::for_folders(dir, fs::path(KRV_TEST_RESOURCES), dir / "Korvane");
         o.diagnostics = &diag;
+        o.services.service_url = "http://127.0.0.1:" + std::to_string(service.port());
+        o.services.tiktok_probe_url = "http://127.0.0.1:9/";  // nothing listens there
+        o.probe_timeout_s = 1.0;
+        o.internet_check_interval_s = 0.2;
         return std::make_unique<krv::KorvaneLauncher>(o);
     }
     void write_state(const std::string& text) { std::ofstream(dir / "Korvane" / "launcher_config.json") << text; }
@@ -44,16 +90,20 @@ protected:
         return ss.str();
     }
 
+    void write_signin(const std::string& email, const std::string& password) {
+        std::ofstream(dir / "Korvane" / "config.json") << krv::Json{{"email", email}, {"password", password}}.dump();
+    }
+    // Runs the event loop until cond holds or about 5 s passed.
+    template <class F>
+    bool wait_for(F cond) {
+        for (int i = 0; i < 250 && !cond(); ++i) pump(20);
+        return cond();
+    }
+
+    TinyService service;
     fs::path dir;
     std::ostringstream diag;
 };
-
-// Runs the event loop for ms milliseconds, so Qt timers fire.
-void pump(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 std::string gift_name_200() {
     std::string s;
@@ -178,10 +228,14 @@ TEST_F(LauncherTest, UiTasksRunFromTheEventLoopAndFailuresAreReported) {
     for (int i = 0; i < 450; ++i) launcher->post_ui([&order, i] { order.push_back(i); });
     launcher->post_ui([] { throw std::runtime_error("boom"); });
     // Passes of at most 200 tasks every 25 ms (the pass size is checked in the core's tests).
-    for (int i = 0; i < 100 && (order.size() < 450 || diag.str().empty()); ++i) pump(10);
+    auto reported = [&] { return diag.str().find("[KRV UI] ") != std::string::npos; };
+    for (int i = 0; i < 100 && (order.size() < 450 || !reported()); ++i) pump(10);
     ASSERT_EQ(order.size(), 450u);
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
-    EXPECT_EQ(diag.str(), "[KRV UI] std::runtime_error: boom\n");
+    const std::string out = diag.str();
+    const auto at = out.find("[KRV UI] ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(out.substr(at), "[KRV UI] std::runtime_error: boom\n");
 }
 
 TEST_F(LauncherTest, PopupIsModalSizedAndCentred) {
@@ -212,7 +266,8 @@ TEST_F(LauncherTest, PopupIsModalSizedAndCentred) {
 
 TEST_F(LauncherTest, NoticesShowOnlyOnTheDashboard) {
     auto launcher = make();
-    launcher->notify("görünmez");  // no dashboard yet: nothing to show, nothing fails
+    ASSERT_EQ(launcher->dashboard(), nullptr);  // no stored sign-in: the sign-in screen
+    launcher->notify("görünmez");               // nothing to show, nothing fails
     launcher->setup_dashboard();
     ASSERT_NE(launcher->dashboard(), nullptr);
     EXPECT_EQ(launcher->dashboard()->note_lbl->text(), "");
@@ -221,4 +276,61 @@ TEST_F(LauncherTest, NoticesShowOnlyOnTheDashboard) {
     launcher->set_persistent_notice("Hata");
     EXPECT_EQ(launcher->dashboard()->note_lbl->text(), "Hata");
     EXPECT_NE(launcher->dashboard()->note_lbl->styleSheet().indexOf("#ff6b6b"), -1);
+}
+
+TEST_F(LauncherTest, StoredClearSigninShowsTheDashboardAndFollowsTheInternet) {
+    write_signin("  Yayinci@KRV.local ", service.password);
+    const int port = service.port();
+    auto launcher = make();
+    ASSERT_NE(launcher->dashboard(), nullptr);
+    EXPECT_EQ(launcher->dashboard()->mail_lbl->text(), "y***i@krv.local");
+    EXPECT_EQ(launcher->dashboard()->status_lbl->text(), "DURUM: BEKLENİYOR");
+    // The clear password was used once and the file now holds only the protected form.
+    const std::string stored = read(dir / "Korvane" / "config.json");
+    EXPECT_EQ(stored.find(service.password), std::string::npos);
+    EXPECT_EQ(stored.find("\"password\""), std::string::npos);
+
+    service.stop();
+    ASSERT_TRUE(wait_for([&] { return launcher->dashboard()->status_lbl->text() == "DURUM: İNTERNET YOK"; }));
+    EXPECT_EQ(launcher->dashboard()->conn_btn->text(), "İNTERNET GEREKLİ");
+    EXPECT_FALSE(launcher->dashboard()->conn_btn->isEnabled());
+    EXPECT_EQ(launcher->dashboard()->note_lbl->text(), "OFFLINE ÇALIŞMAZ — Aktif internet bağlantısı gereklidir.");
+
+    service.start(port);
+    ASSERT_TRUE(wait_for([&] { return launcher->dashboard()->status_lbl->text() == "DURUM: BEKLENİYOR"; }));
+    EXPECT_EQ(launcher->dashboard()->conn_btn->text(), "BAĞLAN");
+    EXPECT_TRUE(launcher->dashboard()->conn_btn->isEnabled());
+}
+
+TEST_F(LauncherTest, WrongStoredPasswordShowsSigninAndKeepsTheFile) {
+    write_signin("yayinci@krv.local", "eski-sifre");
+    auto launcher = make();
+    EXPECT_EQ(launcher->dashboard(), nullptr);
+    EXPECT_NE(launcher->root().findChild<QWidget*>(), nullptr);
+    EXPECT_TRUE(fs::exists(dir / "Korvane" / "config.json"));
+}
+
+TEST_F(LauncherTest, SignOutForgetsTheStoredSignin) {
+    write_signin("yayinci@krv.local", service.password);
+    {
+        auto launcher = make();
+        ASSERT_NE(launcher->dashboard(), nullptr);
+        launcher->dashboard()->logout_btn->click();
+        EXPECT_EQ(launcher->dashboard(), nullptr);
+        EXPECT_FALSE(fs::exists(dir / "Korvane" / "config.json"));
+    }
+    auto again = make();
+    EXPECT_EQ(again->dashboard(), nullptr);
+}
+
+TEST_F(LauncherTest, StartWithoutInternetShowsTheOfflineScreenThenSignsIn) {
+    write_signin("yayinci@krv.local", service.password);
+    const int port = service.port();
+    service.stop();
+    auto launcher = make();
+    EXPECT_TRUE(launcher->offline_screen_active());
+    EXPECT_EQ(launcher->dashboard(), nullptr);
+    service.start(port);
+    ASSERT_TRUE(wait_for([&] { return launcher->dashboard() != nullptr; }));
+    EXPECT_FALSE(launcher->offline_screen_active());
 }

@@ -1,0 +1,104 @@
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/korvane_launcher.h"
+#include "net/email_mask.h"
+#include "ui/offline_screen.h"
+#include "ui/signin_screen.h"
+
+// The three screens of the main window and the moves between them.
+namespace krv {
+
+QWidget* KorvaneLauncher::_new_screen() {
+    _notices.attach(nullptr);
+    _dashboard.clear();
+    _offline_screen.clear();
+    _login_screen.clear();
+    return _root->new_screen();
+}
+
+void KorvaneLauncher::setup_dashboard() {
+    if (!_internet.internet_online()) {
+        show_offline_screen();
+        return;
+    }
+    _offline_screen_active = false;
+    QWidget* screen = _new_screen();
+    auto* layout = new QVBoxLayout(screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const std::string username = json_as_text(_state.setting("tiktok_username"));
+    ui::DashboardCommands commands;
+    commands.logout = [this] { logout(); };
+    _dashboard = new ui::Dashboard(screen, username, net::mask_email(_signin.user_email()), std::move(commands));
+    layout->addWidget(_dashboard);
+    _notices.attach(_dashboard.data());
+    build_general_panel();
+}
+
+void KorvaneLauncher::build_general_panel() {
+    if (!_dashboard) return;
+    QWidget* panel = _dashboard->general_frame;
+    auto* layout = qobject_cast<QVBoxLayout*>(panel->layout());
+    // Everything but the trailing stretch is the previous build.
+    while (layout->count() > 1) {
+        QLayoutItem* item = layout->takeAt(0);
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    auto* title = new QLabel("GENEL", panel);
+    QFont f("Arial", 16);
+    f.setBold(true);
+    title->setFont(f);
+    title->setContentsMargins(0, 14, 0, 6);
+    title->setAlignment(Qt::AlignHCenter);
+    layout->insertWidget(layout->count() - 1, title);
+}
+
+void KorvaneLauncher::show_offline_screen() {
+    _offline_screen_active = true;
+    QWidget* screen = _new_screen();
+    auto* layout = new QVBoxLayout(screen);
+    auto* offline = new ui::OfflineScreen(screen, [this] {
+        if (auto* s = qobject_cast<ui::OfflineScreen*>(_offline_screen.data())) s->set_checking();
+        _internet.retry_internet_now();
+    });
+    layout->addWidget(offline);
+    _offline_screen = offline;
+}
+
+void KorvaneLauncher::show_login_screen() {
+    if (!_internet.internet_online()) {
+        show_offline_screen();
+        return;
+    }
+    _offline_screen_active = false;
+    QWidget* screen = _new_screen();
+    auto* layout = new QVBoxLayout(screen);
+    auto* login = new ui::SigninScreen(
+        screen,
+        [this](const std::string& email, const std::string& password, bool remember) {
+            return _signin.php_login(email, password, remember);
+        },
+        [this] { setup_dashboard(); });
+    layout->addWidget(login);
+    _login_screen = login;
+}
+
+void KorvaneLauncher::check_auto_login() {
+    if (_signin.check_auto_login()) {
+        setup_dashboard();
+    } else {
+        show_login_screen();
+    }
+}
+
+void KorvaneLauncher::logout() {
+    try {
+        stop_all_runtime();
+    } catch (...) {
+    }
+    _signin.logout();
+    show_login_screen();
+}
+
+}  // namespace krv
