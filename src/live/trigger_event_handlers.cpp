@@ -1,0 +1,196 @@
+#include "live/trigger_event_handlers.h"
+
+#include "core/text_fold.h"
+#include "live/event_identity.h"
+#include "state/records.h"
+
+namespace krv::live {
+
+namespace {
+
+constexpr double BURST_S = 0.25;
+constexpr double SINGLE_GIFT_S = 0.2;
+constexpr double FOLLOW_WINDOW_S = 4.0;
+constexpr double SHARE_WINDOW_S = 1.5;
+
+bool is_false(const Value& v) {
+    return v.is_bool() && !v.as_bool();
+}
+
+// Gifts of type 1 are streakable: only the final update of a running combo passes.
+bool streak_still_running(const Value& event, const Value& gift) {
+    const Value* type_v = nullptr;
+    for (const Value* c : {&gift.get("type"), &gift.get("gift_type"), &gift.get("info").get("type")}) {
+        if (!c->is_null()) {
+            type_v = c;
+            break;
+        }
+    }
+    if (!type_v || type_v->to_int() != 1) return false;
+    const Value& streaking = event.get("streaking");
+    if (streaking.is_bool() && streaking.as_bool()) return true;
+    if (streaking.is_null()) {
+        const Value& end = event.get("repeat_end").is_null() ? gift.get("repeat_end") : event.get("repeat_end");
+        const bool ended = (end.is_bool() && end.as_bool()) || (end.is_number() && end.to_real() == 1.0);
+        return !ended;
+    }
+    return false;
+}
+
+std::string gift_viewer_key(const Value& event, const std::string& display_id) {
+    const Value& user = event.get("user");
+    const Value& v = first_present_of(
+        {&first_present(user, {"unique_id", "uniqueId", "username", "display_id", "displayId", "user_id", "userId"}),
+         &first_present(event, {"user_id", "userId"})});
+    std::string key = v.present() ? trim(v.to_text()) : std::string();
+    return key.empty() ? display_id : key;
+}
+
+std::string flag_text(const Value& v) {
+    return v.is_null() ? "None" : v.to_text();
+}
+
+}  // namespace
+
+long long get_subscription_month(const Value& event) {
+    auto m = first_present(event, {"sub_month", "subMonth"}).to_int();
+    return m && *m > 0 ? *m : 0;
+}
+
+void TriggerEventHandlers::on_gift(const Value& event) {
+    if (!_current()) return;
+    const Value& gift = event.get("gift");
+    if (streak_still_running(event, gift)) return;
+    const double now = _p.clock.now();
+    const Value& id_v = first_present_of({&first_present(event, {"id", "msg_id", "message_id"}),
+                                          &first_present(event.get("common"), {"msg_id", "msgId"})});
+    const std::string event_id = id_v.present() ? trim(id_v.to_text()) : std::string();
+    if (!event_id.empty() && _p.intake.with_caches([&](IntakeCaches& c) {
+            return c._gift_last_processed_ids.accept_and_record(event_id, now);
+        })) {
+        return;
+    }
+    const std::string gift_name = gift.get("name").is_null() ? std::string() : gift.get("name").to_text();
+    const Value& gid = first_present(gift, {"id", "gift_id"});
+    const std::string gift_id = gid.present() ? gid.to_text() : std::string();
+    const ViewerInfo viewer = safe_user_info(event);
+    const std::string viewer_key = gift_viewer_key(event, viewer.user_id);
+    const long long count =
+        first_present_of({&gift.get("repeat_count"), &event.get("repeat_count")}).to_int().value_or(1);
+    const Value& total_v = gift.get("total_count").is_null() ? event.get("total_count") : gift.get("total_count");
+    const std::optional<long long> total = total_v.is_null() ? std::nullopt : total_v.to_int();
+    if (!AudienceScopes(_p.store).user_matches_gift_scope(viewer.user_obj)) return;
+
+    std::string identity = gift_id;
+    if (identity.empty()) identity = _p.gifts.normalize_gift_name(gift_name);
+    if (identity.empty()) identity = gift_name;
+    const std::string combo_key = viewer_key + "|" + identity;
+    const Value& repeat_end = gift.get("repeat_end").is_null() ? event.get("repeat_end") : gift.get("repeat_end");
+    const bool open = is_false(repeat_end);
+    const long long event_count = std::max(1LL, count);
+    const std::string signature = viewer_key + "|" + identity + "|" + std::to_string(count) + "|" +
+                                  (total ? std::to_string(*total) : std::string("None")) + "|" + flag_text(repeat_end);
+
+    enum class Outcome { drop, total, plain };
+    const Outcome outcome = _p.intake.with_caches([&](IntakeCaches& c) {
+        if (!event_id.empty() && c._gift_event_ids.accept_and_record(event_id, now)) return Outcome::drop;
+        if (c._gift_sig_cache.accept_and_record(signature, now)) return Outcome::drop;
+        if (total && *total > 0) {
+            c._gift_event_cache[combo_key] = {now, *total};
+            return Outcome::total;
+        }
+        if (auto it = c._gift_event_cache.find(combo_key);
+            it != c._gift_event_cache.end() && now - it->second.time < BURST_S && it->second.count == event_count) {
+            return Outcome::drop;
+        }
+        c._gift_event_cache[combo_key] = {now, event_count};
+        if (auto it = c._gift_last_processed.find(combo_key); it != c._gift_last_processed.end() &&
+                                                              now - it->second.time < SINGLE_GIFT_S &&
+                                                              it->second.count == 1 && event_count == 1) {
+            return Outcome::drop;
+        }
+        c._gift_last_processed[combo_key] = {now, event_count};
+        return Outcome::plain;
+    });
+    if (outcome == Outcome::drop) return;
+    LiveGiftReport r;
+    r.gift_name = gift_name;
+    r.viewer_id = viewer.user_id;
+    r.gift_id = gift_id;
+    r.stable_user = viewer_key;
+    r.event_hits = 1;
+    if (outcome == Outcome::total) {
+        r.event_total = total;
+        r.cumulative = true;
+        r.wait = open ? GIFT_TOTAL_OPEN_WAIT_S : GIFT_WAIT_S;
+    } else {
+        r.event_count = event_count;
+        r.cumulative = open || event_count > 1;
+        r.wait = open ? GIFT_COMBO_OPEN_WAIT_S : GIFT_WAIT_S;
+    }
+    _p.sinks.queue_gift(r);
+}
+
+void TriggerEventHandlers::on_like(const Value& event) {
+    if (!_current()) return;
+    const ViewerInfo viewer = safe_user_info(event);
+    if (!AudienceScopes(_p.store).user_matches_like_scope(viewer.user_obj)) return;
+    const std::string key = get_stable_user_key(event, viewer.user_id);
+    const std::string message_id = get_event_message_id(event);
+    const double now = _p.clock.now();
+    if (!message_id.empty() &&
+        _p.intake.with_caches([&](IntakeCaches& c) { return c._like_event_ids.accept_and_record(message_id, now); })) {
+        return;
+    }
+    long long batch = first_present(event, {"count", "like_count", "likeCount"}).to_int().value_or(0);
+    if (batch <= 0) batch = 1;
+    const long long total = first_present(event, {"total", "total_like_count", "totalLikeCount"}).to_int().value_or(0);
+    _p.sinks.queue_like(viewer.user_id, key, batch, std::max(0LL, total), LIKE_WAIT_S);
+}
+
+void TriggerEventHandlers::_post_log_and_trigger(EventLog log, const std::string& line, const char* trigger,
+                                                 const std::string& user) {
+    _p.ui.post_ui([&logs = _p.logs, log, line] { logs.append(log, line); });
+    _p.ui.post_ui(
+        [&sinks = _p.sinks, trigger = std::string(trigger), user] { sinks.handle_simple_trigger(trigger, user); });
+}
+
+void TriggerEventHandlers::on_follow(const Value& event) {
+    if (!_current()) return;
+    const std::string user = safe_user_info(event).user_id;
+    const std::string key = get_stable_user_key(event, user);
+    const double now = _p.clock.now();
+    if (_p.intake.with_caches(
+            [&](IntakeCaches& c) { return seen_recent_event(c._follow_recent, key, now, FOLLOW_WINDOW_S); }))
+        return;
+    _post_log_and_trigger(EventLog::follow, user + ": Takip x1", TRIGGER_FOLLOW, user);
+}
+
+void TriggerEventHandlers::on_share(const Value& event) {
+    if (!_current()) return;
+    const std::string user = safe_user_info(event).user_id;
+    const std::string key = get_stable_user_key(event, user);
+    const std::string message_id = get_event_message_id(event);
+    const double now = _p.clock.now();
+    const bool duplicate = _p.intake.with_caches([&](IntakeCaches& c) {
+        return message_id.empty() ? seen_recent_event(c._share_recent, key, now, SHARE_WINDOW_S)
+                                  : c._share_event_ids.accept_and_record(message_id, now);
+    });
+    if (duplicate) return;
+    _post_log_and_trigger(EventLog::share, user + ": Paylaşım x1", TRIGGER_SHARE, user);
+}
+
+void TriggerEventHandlers::process_subscription_event(const Value& event) {
+    if (!_current()) return;
+    const double now = _p.clock.now();
+    const std::string user = safe_user_info(event).user_id;
+    const std::string key = get_stable_user_key(event, user);
+    if (_p.intake.is_duplicate_subscription_event(event, key, now)) return;
+    const long long total = _p.intake.with_caches([](IntakeCaches& c) { return ++c._sub_total_count; });
+    std::string line = user + ": Abone +1 | Toplam Abone " + std::to_string(total);
+    if (const long long month = get_subscription_month(event); month > 0)
+        line += " | Abonelik Ayı " + std::to_string(month);
+    _post_log_and_trigger(EventLog::sub, line, TRIGGER_SUBSCRIBE, user);
+}
+
+}  // namespace krv::live
