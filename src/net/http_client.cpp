@@ -192,7 +192,8 @@ HttpResponse HttpClient::_one_hop(const HttpRequest& request, const std::string&
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_options.max_body_bytes));
+    if (request.read_body)  // an unread body may be of any size
+        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_options.max_body_bytes));
     if (_share) {
         curl_easy_setopt(c, CURLOPT_SHARE, _share->handle);
         curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");

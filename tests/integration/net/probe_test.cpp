@@ -31,7 +31,8 @@ struct CountingServer {
             std::lock_guard lock(mutex);
             user_agent = req.get_header_value("User-Agent");
             res.status = status;
-            res.set_content(std::string(100000, 'x'), "text/html");
+            // larger than any body the shared client would accept: the probe never reads it
+            res.set_content(std::string(9 * 1024 * 1024, 'x'), "text/html");
         });
         http.start();
     }
