@@ -24,22 +24,11 @@ std::string pending_gift_key(const GiftReport& report) {
 }
 
 std::optional<long long> json_whole_number(const Json& value) {
-    if (value.is_number_integer()) return value.get<long long>();
     if (value.is_number_float()) {
         double d = value.get<double>();
-        if (std::isfinite(d) && std::floor(d) == d && std::abs(d) < 9e18) return static_cast<long long>(d);
-        return std::nullopt;
+        if (!std::isfinite(d) || std::floor(d) != d) return std::nullopt;
     }
-    if (value.is_string()) {
-        std::string text = trim(value.get<std::string>());
-        try {
-            std::size_t used = 0;
-            long long v = std::stoll(text, &used);
-            if (!text.empty() && used == text.size()) return v;
-        } catch (...) {
-        }
-    }
-    return std::nullopt;
+    return json_as_integer(value);
 }
 
 GiftAggregator::GiftAggregator(Scheduler& scheduler, UiPoster& ui, const std::atomic<bool>& app_closing,
