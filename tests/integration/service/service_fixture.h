@@ -78,7 +78,13 @@ protected:
         if (runner.joinable()) runner.join();
     }
 
-    httplib::Client client() { return httplib::Client("127.0.0.1", port); }
+    // Generous transport limits: an 8 MiB body is slow under the sanitizers.
+    httplib::Client client() {
+        httplib::Client c("127.0.0.1", port);
+        c.set_read_timeout(120);
+        c.set_write_timeout(120);
+        return c;
+    }
 
     httplib::Result sign_in(const std::string& email, const std::string& password, const std::string& cookie = "") {
         httplib::Params form{{"email", email}, {"password", password}, {"ipi", "127.0.0.1"}, {"remember_me", "on"}};
