@@ -1,7 +1,6 @@
 #include "live/event_identity_cache.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace krv::live {
 
@@ -44,25 +43,34 @@ bool TimestampCache::_sliding(const std::string& key, double now, double window,
 }
 
 void TimestampCache::_store(const std::string& key, double now) {
-    if (_times.empty()) _oldest_bound = now;
+    if (!_order.empty() && now < _order.back().first) _in_order = false;  // the wall clock went back
     _times.insert_or_assign(key, now);
-    _oldest_bound = std::min(_oldest_bound, now);
+    _order.emplace_back(now, key);
     _peak = std::max(_peak, _times.size());
+    // Drop stale entries at the front; rebuild when stale ones pile up behind a live one.
+    while (!_order.empty()) {
+        auto it = _times.find(_order.front().second);
+        if (it != _times.end() && it->second == _order.front().first) break;
+        _order.pop_front();
+    }
+    if (_order.size() > 2 * _times.size() + 64) _rebuild_order();
+}
+
+void TimestampCache::_rebuild_order() {
+    _order.clear();
+    for (const auto& [key, time] : _times) _order.emplace_back(time, key);
+    std::sort(_order.begin(), _order.end());
+    _in_order = true;
 }
 
 void TimestampCache::_prune(double now, std::size_t prune_above, double keep_age, bool strict) {
     if (_times.size() <= prune_above) return;
-    if (!too_old(now - _oldest_bound, keep_age, strict)) return;
-    double oldest = std::numeric_limits<double>::infinity();
-    for (auto it = _times.begin(); it != _times.end();) {
-        if (too_old(now - it->second, keep_age, strict)) {
-            it = _times.erase(it);
-        } else {
-            oldest = std::min(oldest, it->second);
-            ++it;
-        }
+    if (!_in_order) _rebuild_order();
+    while (!_order.empty() && too_old(now - _order.front().first, keep_age, strict)) {
+        auto it = _times.find(_order.front().second);
+        if (it != _times.end() && it->second == _order.front().first) _times.erase(it);
+        _order.pop_front();
     }
-    _oldest_bound = _times.empty() ? now : oldest;
 }
 
 }  // namespace krv::live

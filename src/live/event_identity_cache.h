@@ -1,7 +1,9 @@
 #pragma once
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace krv::live {
 
@@ -36,10 +38,15 @@ private:
     void _store(const std::string& key, double now);
     void _prune(double now, std::size_t prune_above, double keep_age, bool strict);
 
+    void _rebuild_order();
+
     CachePolicy _policy;
     std::unordered_map<std::string, double> _times;
-    // No stored time is older than this, so a pruning pass that could remove nothing is skipped.
-    double _oldest_bound = 0.0;
+    // Every recording in time order, so pruning takes old entries from the front instead of
+    // scanning the whole cache on every recording. An entry whose key was recorded again
+    // later is stale and is skipped. Valid while times never went backwards (_in_order).
+    std::deque<std::pair<double, std::string>> _order;
+    bool _in_order = true;
     std::size_t _peak = 0;
 };
 

@@ -92,6 +92,13 @@ TEST(TimestampCache, PrunesOnlyOldEntriesOnceOverItsThreshold) {
     strict.accept_and_record("b", T0 + 10);
     EXPECT_FALSE(strict.contains("a"));
 
+    TimestampCache back({1.0, 2, 10.0});  // the wall clock went back between recordings
+    back.accept_and_record("late", T0 + 20);
+    back.accept_and_record("early", T0);
+    back.accept_and_record("now", T0 + 21);
+    EXPECT_FALSE(back.contains("early"));
+    EXPECT_TRUE(back.contains("late"));
+
     TimestampCache recent({1.5, 2000, 0.0});  // seen_recent prunes to 3 x window = 4.5 s
     for (int i = 0; i < 2001; ++i) recent.seen_recent("k" + std::to_string(i), T0, 1.5);
     recent.seen_recent("late", T0 + 4.5, 1.5);
