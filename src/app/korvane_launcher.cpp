@@ -44,7 +44,16 @@ KorvaneLauncher::KorvaneLauncher(Options options)
           return probe;
       }()),
       _internet([this](const std::atomic<bool>& cancel) { return _probe.check_internet_connection(&cancel); },
-                _ui_tasks, *this, net::InternetMonitorSettings{.interval_s = options.internet_check_interval_s}) {
+                _ui_tasks, *this, net::InternetMonitorSettings{.interval_s = options.internet_check_interval_s}),
+      _live_clients(_services.live_url, _diagnostics),
+      _connection(_live_clients, _scheduler, _ui_tasks, _state, _notices, _logs, _intake,
+                  live::ConnectionHooks{
+                      .app_closing = [this] { return _app_closing.load(); },
+                      .internet_online = [this] { return _internet.internet_online(); },
+                      .stop_all_runtime = [this] { stop_all_runtime(); },
+                      .reset_connection_state = [this] { _reset_connection_state(); },
+                  },
+                  _diagnostics) {
     // 1. Application identity (Windows groups the taskbar by it).
 #ifdef _WIN32
     SetCurrentProcessExplicitAppUserModelID(std::wstring(WINDOWS_APP_ID.begin(), WINDOWS_APP_ID.end()).c_str());
@@ -134,23 +143,21 @@ void KorvaneLauncher::stop_all_runtime() {
         } catch (...) {
         }
     };
-    guarded([&] {
-        _listening = false;
-        connected = false;
-    });
+    guarded([&] { _connection.mark_not_listening(); });
     guarded([&] { _cancel_all_runtime_timers(); });
     guarded([&] { _stop_every_sound(); });
+    guarded([&] { _connection.stop_client(); });
 }
+
+void KorvaneLauncher::_reset_connection_state() {}
 
 void KorvaneLauncher::on_app_close() {
     if (_shutdown_started) return;
     _shutdown_started = true;
     _app_closing = true;
     _ui_tasks.close();
-    _manual_stop = true;
-    _listening = false;
-    connected = false;
-    ++_connect_attempt;
+    _connection.end_by_outside_stop();
+    _connection.mark_not_listening();
     auto guarded = [](auto&& step) {
         try {
             step();
@@ -161,6 +168,7 @@ void KorvaneLauncher::on_app_close() {
     guarded([&] { _cancel_all_runtime_timers(); });
     guarded([&] { _clear_tts_queue_on_shutdown(); });
     guarded([&] { _stop_every_sound(); });
+    guarded([&] { _connection.stop_client(true); });
     guarded([&] { _internet.shutdown(); });
     guarded([&] { _http.close(); });
     guarded([&] { _ui_tasks.discard_all(); });

@@ -10,6 +10,9 @@
 
 #include "core/app_paths.h"
 #include "core/service_settings.h"
+#include "live/connection.h"
+#include "live/event_identity_intake.h"
+#include "live/relay_client.h"
 #include "net/account_signin.h"
 #include "net/http_client.h"
 #include "net/internet_monitor.h"
@@ -21,7 +24,9 @@
 #include "core/ui_task_queue.h"
 #include "core/ui_timers.h"
 #include "state/state_store.h"
+#include "ui/connection_view.h"
 #include "ui/dashboard.h"
+#include "ui/event_log_view.h"
 #include "ui/main_window.h"
 
 namespace krv {
@@ -80,7 +85,9 @@ public:
     ui::Dashboard* dashboard() const { return _dashboard.data(); }
 
     ui::MainWindow& root() { return *_root; }
-    long long connect_attempt() const { return _connect_attempt.load(); }
+    long long connect_attempt() const { return _connection.current_attempt(); }
+    live::LiveConnection& connection() { return _connection; }
+    EventLogs& event_logs() { return _logs; }
     StateStore& state() { return _state; }
     UiTaskQueue& ui_tasks() { return _ui_tasks; }
     Notices& notices() { return _notices; }
@@ -103,9 +110,12 @@ private:
     void _cancel_all_runtime_timers();
     void _clear_tts_queue_on_shutdown();
     void _stop_every_sound();
+    // Empties what belongs to one live connection in the other parts (a new start).
+    void _reset_connection_state();
     void _load_window_icons();
     // Destroys the current screen (and the notice line with it) and returns a fresh one.
     QWidget* _new_screen();
+    void _build_event_log_blocks();
 
     AppPaths _paths;
     std::ostream& _diagnostics;
@@ -130,13 +140,14 @@ private:
     net::InternetProbe _probe;
     net::InternetMonitor _internet;
 
+    live::RelayClientFactory _live_clients;
+    live::EventIntake _intake;
+    ui::QtEventLogs _logs;
+    live::LiveConnection _connection;
+    std::unique_ptr<ui::QtConnectionView> _connection_view;
+
     std::atomic<bool> _app_closing{false};
     bool _shutdown_started = false;
-    // Connection fields the stop operations reset; the live connection owns their meaning.
-    std::atomic<bool> _listening{false};
-    std::atomic<bool> connected{false};
-    std::atomic<bool> _manual_stop{false};
-    std::atomic<long long> _connect_attempt{0};
 };
 
 }  // namespace krv

@@ -12,8 +12,7 @@ net::ConnectivityView::Screen KorvaneLauncher::current_screen() {
 }
 
 void KorvaneLauncher::stop_runtime_for_internet_loss() {
-    _manual_stop = true;
-    ++_connect_attempt;
+    _connection.end_by_outside_stop();
     stop_all_runtime();
 }
 
@@ -35,7 +34,7 @@ void KorvaneLauncher::run_stored_signin() {
 }
 
 void KorvaneLauncher::dashboard_online() {
-    _manual_stop = false;
+    _connection.clear_manual_stop();
     if (!_dashboard) return;
     _dashboard->set_status(net::STATUS_WAITING, "orange");
     _dashboard->set_connect_button(net::CONNECT_TEXT, net::CONNECT_COLOUR, net::CONNECT_HOVER_COLOUR, true);

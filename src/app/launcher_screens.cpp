@@ -1,8 +1,10 @@
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "app/korvane_launcher.h"
 #include "net/email_mask.h"
+#include "ui/event_log_block.h"
 #include "ui/offline_screen.h"
 #include "ui/signin_screen.h"
 
@@ -11,6 +13,11 @@ namespace krv {
 
 QWidget* KorvaneLauncher::_new_screen() {
     _notices.attach(nullptr);
+    _connection.attach_view(nullptr);
+    _connection_view.reset();
+    for (auto log : {EventLog::comment, EventLog::gift, EventLog::like, EventLog::follow, EventLog::sub, EventLog::share}) {
+        _logs.attach(log, nullptr);
+    }
     _dashboard.clear();
     _offline_screen.clear();
     _login_screen.clear();
@@ -29,10 +36,32 @@ void KorvaneLauncher::setup_dashboard() {
     const std::string username = json_as_text(_state.setting("tiktok_username"));
     ui::DashboardCommands commands;
     commands.logout = [this] { logout(); };
+    commands.start_connection = [this] {
+        if (_dashboard) _connection.start_connection(_dashboard->u_entry->text().toStdString());
+    };
     _dashboard = new ui::Dashboard(screen, username, net::mask_email(_signin.user_email()), std::move(commands));
     layout->addWidget(_dashboard);
     _notices.attach(_dashboard.data());
+    _connection_view = std::make_unique<ui::QtConnectionView>(_dashboard->status_lbl, _dashboard->conn_btn);
+    _connection.attach_view(_connection_view.get());
     build_general_panel();
+    _build_event_log_blocks();
+}
+
+void KorvaneLauncher::_build_event_log_blocks() {
+    // The five event-kind logs sit at the bottom of the mappings panel, in this order.
+    auto* panel = _dashboard->mappings_frame;
+    auto* layout = qobject_cast<QVBoxLayout*>(panel->layout());
+    const std::pair<EventLog, const char*> logs[] = {
+        {EventLog::gift, "ANLIK CANLI HEDİYELER"}, {EventLog::like, "ANLIK BEĞENİLER"},
+        {EventLog::follow, "ANLIK TAKİPLER"},      {EventLog::sub, "ANLIK ABONELER"},
+        {EventLog::share, "ANLIK PAYLAŞIMLAR"},
+    };
+    for (const auto& [log, heading] : logs) {
+        auto* block = new ui::EventLogBlock(heading, 120, panel);
+        layout->insertWidget(layout->count() - 1, block);
+        _logs.attach(log, block);
+    }
 }
 
 void KorvaneLauncher::build_general_panel() {
@@ -52,6 +81,10 @@ void KorvaneLauncher::build_general_panel() {
     title->setContentsMargins(0, 14, 0, 6);
     title->setAlignment(Qt::AlignHCenter);
     layout->insertWidget(layout->count() - 1, title);
+    // The comment log closes the general panel.
+    auto* comments = new ui::EventLogBlock("ANLIK CHAT YORUM TAKİBİ", 140, panel);
+    layout->insertWidget(layout->count() - 1, comments);
+    _logs.attach(EventLog::comment, comments);
 }
 
 void KorvaneLauncher::show_offline_screen() {

@@ -75,6 +75,11 @@ public:
     void end_by_outside_stop();
     // Internet recovery.
     void clear_manual_stop() { _manual_stop.store(false); }
+    // First step of the runtime stop: handlers stop acting at once.
+    void mark_not_listening() {
+        _connected.store(false);
+        _listening.store(false);
+    }
 
     // Any thread.
     bool is_current(AttemptId attempt) const { return attempt == _connect_attempt.load(); }
@@ -108,6 +113,7 @@ private:
     void _register_handlers(Client& client, AttemptId attempt, const LiveHandlers& handlers);
     bool _pause_between_passes(AttemptId attempt);
     void _report(AttemptId attempt, const std::string& message);
+    void _end_runner(AttemptId attempt);
     void _on_connect(AttemptId attempt);
     // Posts fn to run on the UI thread only if the attempt is still current by then.
     void _post_if_current(AttemptId attempt, std::function<void()> fn);
