@@ -104,6 +104,8 @@ private:
         });
         if (wait(done, deadline)) connect_timed_out();
         if (ec) cannot_connect(ec.message());
+        // The two request frames go out back to back; waiting for an ACK between them costs ~40 ms.
+        beast::get_lowest_layer(_ws).socket().set_option(tcp::no_delay(true), ec);
         tls_handshake(deadline);
     }
 

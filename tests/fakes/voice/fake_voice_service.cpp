@@ -198,6 +198,7 @@ void FakeVoiceService::_serve() {
             if (ec) continue;
             _impl->active_socket = socket.native_handle();
         }
+        socket.set_option(tcp::no_delay(true), ec);
         try {
             _answer(std::move(socket));
         } catch (const std::exception&) {
