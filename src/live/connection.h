@@ -87,6 +87,9 @@ public:
     bool listening() const { return _listening.load(); }
     bool manual_stop() const { return _manual_stop.load(); }
     AttemptId current_attempt() const { return _connect_attempt.load(); }
+    // For handlers that check their attempt on their own.
+    const std::atomic<AttemptId>& attempt_flag() const { return _connect_attempt; }
+    const std::atomic<bool>& listening_flag() const { return _listening; }
     bool has_client() const;
 
 private:

@@ -19,15 +19,11 @@ void LiveConnection::_run(AttemptId attempt, std::string user_name, LiveHandlers
                 case TryOutcome::superseded:
                     return;
                 case TryOutcome::ended:
-                    _post_if_current(attempt, [this] {
-                        if (_view) _view->set_connect_enabled(true);
-                    });
+                    _end_runner(attempt);
                     return;
                 case TryOutcome::failed:
                     _report(attempt, ERROR_MESSAGE);
-                    _post_if_current(attempt, [this] {
-                        if (_view) _view->set_connect_enabled(true);
-                    });
+                    _end_runner(attempt);
                     return;
                 case TryOutcome::not_found:
                     break;
@@ -36,6 +32,11 @@ void LiveConnection::_run(AttemptId attempt, std::string user_name, LiveHandlers
         if (pass + 1 < CONNECT_PASSES && !_pause_between_passes(attempt)) return;
     }
     _report(attempt, NOT_FOUND_MESSAGE);
+    _end_runner(attempt);
+}
+
+void LiveConnection::_end_runner(AttemptId attempt) {
+    // Only the button's state: its text and colours stay as they are.
     _post_if_current(attempt, [this] {
         if (_view) _view->set_connect_enabled(true);
     });
