@@ -40,7 +40,7 @@ void SpeechWorker::speak(const std::string& text, double volume, int rate) {
 }
 
 void SpeechWorker::ensure_tts_worker() {
-    if (_tts_worker_started.exchange(true)) return;
+    if (_tts_worker_started.exchange(true) || !_run_thread) return;
     _thread = std::thread([this] { _worker_loop(); });
 }
 

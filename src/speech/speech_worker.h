@@ -36,7 +36,10 @@ inline constexpr const char* WARMUP_TEXT = "Sistem hazır.";
 // starts a new generation that abandons what is queued, waiting or playing.
 class SpeechWorker {
 public:
-    SpeechWorker(SpeechContext& ctx, SpeechEngine& engine) : _ctx(ctx), _engine(engine) {}
+    // run_thread false: no thread is started and whoever owns the worker calls
+    // handle_next_item() (tests drive the worker by hand this way).
+    SpeechWorker(SpeechContext& ctx, SpeechEngine& engine, bool run_thread = true)
+        : _ctx(ctx), _engine(engine), _run_thread(run_thread) {}
     // Ends the worker thread (after the item it is handling gives up; the caller stops
     // speech first).
     ~SpeechWorker();
@@ -74,6 +77,7 @@ private:
 
     SpeechContext& _ctx;
     SpeechEngine& _engine;
+    const bool _run_thread;
 
     mutable std::mutex _queue_mutex;
     mutable std::condition_variable _queue_cv;

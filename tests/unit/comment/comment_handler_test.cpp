@@ -1,0 +1,224 @@
+#include "live/comment_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "speech/chat_gate.h"
+#include "triggers/gift_catalogue.h"
+
+namespace krv::live {
+namespace {
+
+Value txt(std::string s) {
+    return Value::text(std::move(s));
+}
+
+// A comment event as the live client gives it.
+Value comment_event(const std::string& user, const std::string& text, const std::string& msg_id = "",
+                    bool moderator = false) {
+    Value::Members user_attrs = {{"unique_id", txt(user)}};
+    if (moderator) user_attrs.push_back({"is_moderator", Value::boolean(true)});
+    Value::Members attrs = {{"comment", txt(text)}, {"user", Value::object(std::move(user_attrs))}};
+    if (!msg_id.empty()) attrs.push_back({"msg_id", txt(msg_id)});
+    return Value::object(std::move(attrs));
+}
+
+class Catalogue final : public GiftNameLookup {
+public:
+    std::string normalize_gift_name(std::string_view name) const override { return krv::normalize_gift_name(name); }
+    std::vector<std::string> names_by_norm(const std::string& norm) const override {
+        std::vector<std::string> out;
+        for (const auto& n : names) {
+            if (krv::normalize_gift_name(n) == norm) out.push_back(n);
+        }
+        return out;
+    }
+    std::vector<std::string> entry_names() const override { return names; }
+    std::vector<std::string> names = {"Rose", "Max", "Hand Heart"};
+};
+
+struct GiftReport {
+    std::string name, user;
+    long long count;
+    double wait;
+};
+class RecordingGifts final : public ChatGiftReports {
+public:
+    void queue_chat_gift(const std::string& gift_name, const std::string& user_id, long long chat_count,
+                         double wait_s) override {
+        reports.push_back({gift_name, user_id, chat_count, wait_s});
+    }
+    std::vector<GiftReport> reports;
+};
+
+// The real gate; speech calls recorded.
+class GateReader final : public CommentReader {
+public:
+    explicit GateReader(speech::ChatGate& gate) : _gate(gate) {}
+    ChatReadingDecision evaluate(const std::string& user_id, const std::string& comment, const Value& user_obj,
+                                 const RoleFlags& flags, double now, const std::string& key) override {
+        auto r = _gate.evaluate_tts_message(user_id, comment, user_obj, flags, now, true, true, key);
+        return {r.allowed, r.tts_text};
+    }
+    double tts_enabled_at() const override { return enabled_at; }
+    void speak(const std::string& text, double volume, int rate) override { spoken.push_back({text, volume, rate}); }
+
+    struct Spoken {
+        std::string text;
+        double volume;
+        int rate;
+    };
+    double enabled_at = 0.0;
+    std::vector<Spoken> spoken;
+
+private:
+    speech::ChatGate& _gate;
+};
+
+class RecordingLogs final : public EventLogs {
+public:
+    void append(EventLog log, const std::string& text) override {
+        if (log == EventLog::comment) lines.push_back(text);
+    }
+    void clear(EventLog) override {}
+    std::vector<std::string> lines;
+};
+
+class CommentHandlerTest : public ::testing::Test {
+public:
+    CommentHandlerTest()
+        : dir(std::filesystem::temp_directory_path() / ("krv_comment_test_" + std::to_string(::getpid()))),
+          store((std::filesystem::create_directories(dir), dir / "launcher_config.json"), clock),
+          ui(diagnostics),
+          scopes(store),
+          gate(store, scopes, clock),
+          reader(gate),
+          handler({store, clock, ui, logs, intake, catalogue, gifts, reader}, 1, attempt, listening) {
+        store.set_setting("tts_enabled", true);
+    }
+    ~CommentHandlerTest() override { std::filesystem::remove_all(dir); }
+
+    std::vector<std::string> log_lines() {
+        while (ui.drain_pass() > 0) {
+        }
+        return logs.lines;
+    }
+
+    std::filesystem::path dir;
+    ManualClock clock;
+    StateStore store;
+    std::ostringstream diagnostics;
+    UiTaskQueue ui;
+    RecordingLogs logs;
+    EventIntake intake;
+    Catalogue catalogue;
+    RecordingGifts gifts;
+    AudienceScopes scopes;
+    speech::ChatGate gate;
+    GateReader reader;
+    std::atomic<long long> attempt{1};
+    std::atomic<bool> listening{true};
+    CommentHandler handler;
+};
+
+TEST_F(CommentHandlerTest, ReadableCommentIsLoggedOnceAndSpokenAtTheVolumeSetting) {
+    store.set_setting("tts_volume", 0.35);
+    store.set_setting("tts_rate", 190);
+    const Value event = comment_event("ali", "selam gg", "m1");
+    handler.on_comment(event);
+    handler.on_comment(event);  // the same packet again
+    clock.advance(5);
+    handler.on_comment(event);  // still the same message id
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{"ali: selam gg [Herkes] (OKUNUR)"}));
+    ASSERT_EQ(reader.spoken.size(), 1u);
+    EXPECT_EQ(reader.spoken[0].text, "selam ge ge");
+    EXPECT_DOUBLE_EQ(reader.spoken[0].volume, 0.35);
+    EXPECT_EQ(reader.spoken[0].rate, 190);
+}
+
+TEST_F(CommentHandlerTest, RefusedCommentsAreLoggedNotRead) {
+    store.set_setting("tts_enabled", false);
+    handler.on_comment(comment_event("ali", "merhaba"));
+    store.set_setting("tts_enabled", true);
+    handler.on_comment(comment_event("veli", "AMK!"));
+    handler.on_comment(Value::object({{"user", Value::object({{"unique_id", txt("ayşe")}})}}));  // no text
+    // Allowed by the gate but received before chat reading was switched on.
+    reader.enabled_at = clock.now() + 1;
+    handler.on_comment(comment_event("can", "naber"));
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{
+                               "ali: merhaba [Herkes] (OKUNMAZ)",
+                               "veli: AMK! [Herkes] (OKUNMAZ)",
+                               "ayşe:  [Herkes] (OKUNMAZ)",
+                               "can: naber [Herkes] (OKUNMAZ)",
+                           }));
+    EXPECT_TRUE(reader.spoken.empty());
+}
+
+TEST_F(CommentHandlerTest, ModeratorCommentsCarryTheModTag) {
+    handler.on_comment(comment_event("mod1", "herkese selam", "", true));
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{"mod1: herkese selam [Mod] (OKUNUR)"}));
+}
+
+TEST_F(CommentHandlerTest, GiftAnnouncementBecomesAGiftReportOnlyWhenAsked) {
+    handler.on_comment(comment_event("ali", "Rose x5", "m1"));
+    EXPECT_TRUE(gifts.reports.empty());
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{"ali: Rose x5 [Herkes] (OKUNUR)"}));
+    EXPECT_EQ(reader.spoken.size(), 1u);
+
+    store.set_setting("gift_from_chat_only", true);
+    handler.on_comment(comment_event("veli", "rose X 3", "m2"));
+    ASSERT_EQ(gifts.reports.size(), 1u);
+    EXPECT_EQ(gifts.reports[0].name, "Rose");
+    EXPECT_EQ(gifts.reports[0].user, "veli");
+    EXPECT_EQ(gifts.reports[0].count, 3);
+    EXPECT_DOUBLE_EQ(gifts.reports[0].wait, 1.2);
+    EXPECT_EQ(log_lines().size(), 1u);    // not logged
+    EXPECT_EQ(reader.spoken.size(), 1u);  // not read
+
+    // A comment that names no catalogue gift stays a comment.
+    handler.on_comment(comment_event("veli", "Kaktüs x3", "m3"));
+    EXPECT_EQ(gifts.reports.size(), 1u);
+    EXPECT_EQ(log_lines().size(), 2u);
+}
+
+TEST_F(CommentHandlerTest, StaleAttemptOrNotListeningDoesNothing) {
+    listening = false;
+    handler.on_comment(comment_event("ali", "selam"));
+    listening = true;
+    attempt = 2;
+    handler.on_comment(comment_event("ali", "selam"));
+    EXPECT_TRUE(log_lines().empty());
+}
+
+TEST(ParseGiftFromComment, AnnouncementTable) {
+    Catalogue catalogue;
+    struct Case {
+        const char* text;
+        std::optional<GiftAnnouncement> expected;
+    };
+    const std::vector<Case> cases = {
+        {"Rose x5", GiftAnnouncement{"Rose", 5}},
+        {"rose X 3", GiftAnnouncement{"Rose", 3}},
+        {"Rose   x 3", GiftAnnouncement{"Rose", 3}},
+        {"Rosex3", GiftAnnouncement{"Rose", 3}},
+        {"  Rose x 12  ", GiftAnnouncement{"Rose", 12}},
+        {"Rose x0", std::nullopt},
+        {"Rose x", std::nullopt},
+        {"x5", std::nullopt},
+        {"xx5", std::nullopt},  // the name "x" is no gift
+        {"Max x3", GiftAnnouncement{"Max", 3}},
+        {"hand_heart x2", GiftAnnouncement{"Hand Heart", 2}},
+        {"HAND HEART x2", GiftAnnouncement{"Hand Heart", 2}},
+        {"Rose x\u0663", GiftAnnouncement{"Rose", 3}},  // Arabic-Indic digit three
+        {"Rose x5 lütfen", std::nullopt},
+        {"Rose\nx5", GiftAnnouncement{"Rose", 5}},
+        {"Ro\nse x5", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(_parse_gift_from_comment(c.text, catalogue), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace krv::live
