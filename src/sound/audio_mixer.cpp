@@ -54,8 +54,13 @@ SdlAudioMixer::~SdlAudioMixer() {
         Mix_HaltMusic();
         Mix_HaltChannel(-1);
         Mix_CloseAudio();
+        Mix_Quit();
     }
-    if (_sdl_init) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (_sdl_init) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // With nothing else of SDL in use, also release its process-wide state.
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
 }
 
 void SdlAudioMixer::ensure_open() {
@@ -144,6 +149,10 @@ bool SdlAudioMixer::music_playing() const {
 
 void SdlAudioMixer::halt_music() {
     Mix_HaltMusic();
+}
+
+void SdlAudioMixer::release_thread_state() {
+    SDL_TLSCleanup();
 }
 
 }  // namespace krv::sound

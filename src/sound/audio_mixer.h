@@ -66,6 +66,10 @@ public:
     virtual void play_music_once(MixerMusic& music) = 0;
     virtual bool music_playing() const = 0;
     virtual void halt_music() = 0;
+
+    // A thread that used the mixer calls this before it ends, so the mixer can free what it
+    // kept for that thread (SDL keeps per-thread error state).
+    virtual void release_thread_state() {}
 };
 
 // Mixer level 0..128 for a fraction of full volume (clamped to 0.0..1.0).
@@ -100,6 +104,7 @@ public:
     void play_music_once(MixerMusic& music) override;
     bool music_playing() const override;
     void halt_music() override;
+    void release_thread_state() override;
 
 private:
     mutable std::mutex _open_mutex;

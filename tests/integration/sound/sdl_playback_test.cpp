@@ -100,7 +100,10 @@ TEST_F(SdlFixture, CancelEndsAFiveSecondSoundSoonAfterItTurnsTrue) {
 TEST_F(SdlFixture, Mp3MpegNamePlaysOnTheMusicStream) {
     std::atomic<bool> stop{false};
     std::atomic<bool> music_seen{false};
-    std::thread worker([&] { player.play_sound_blocking("long.mp3.mpeg", 100, [&] { return stop.load(); }); });
+    std::thread worker([&] {
+        player.play_sound_blocking("long.mp3.mpeg", 100, [&] { return stop.load(); });
+        mixer.release_thread_state();
+    });
     music_seen = wait_until([&] { return action_audio.get().music && mixer.music_playing(); });
     stop = true;
     worker.join();
@@ -110,7 +113,10 @@ TEST_F(SdlFixture, Mp3MpegNamePlaysOnTheMusicStream) {
 }
 
 TEST_F(SdlFixture, StoppingTheActionAudioEndsTheWorkersSound) {
-    std::thread worker([&] { player.play_sound_blocking("long.wav", 100); });
+    std::thread worker([&] {
+        player.play_sound_blocking("long.wav", 100);
+        mixer.release_thread_state();
+    });
     EXPECT_TRUE(wait_until([&] { return action_audio.get().channel.has_value(); }));
     player.stop_action_audio();
     worker.join();  // returns because its channel went quiet
@@ -125,7 +131,10 @@ TEST_F(SdlFixture, PreviewOnChannelZeroReplacesTheFirstAndFollowsTheSlider) {
     EXPECT_NEAR(first, 16384, 400);
 
     // An action sound meanwhile never takes the preview's channel.
-    std::thread worker([&] { player.play_sound_blocking("tone.wav", 100); });
+    std::thread worker([&] {
+        player.play_sound_blocking("tone.wav", 100);
+        mixer.release_thread_state();
+    });
     EXPECT_TRUE(wait_until([&] { return action_audio.get().channel.has_value(); }));
     EXPECT_NE(action_audio.get().channel.value_or(0), 0);
     worker.join();
@@ -145,7 +154,10 @@ TEST_F(SdlFixture, PreviewOnChannelZeroReplacesTheFirstAndFollowsTheSlider) {
 
 TEST_F(SdlFixture, StopEverySoundSilencesMusicAndChannels) {
     ASSERT_TRUE(preview.play_sound_preview("long.wav"));
-    std::thread worker([&] { player.play_sound_blocking("long.mp3.mpeg", 100); });
+    std::thread worker([&] {
+        player.play_sound_blocking("long.mp3.mpeg", 100);
+        mixer.release_thread_state();
+    });
     EXPECT_TRUE(wait_until([&] { return action_audio.get().music; }));
     player.stop_every_sound();
     worker.join();
