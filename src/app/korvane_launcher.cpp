@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_identity.h"
+#include "live/trigger_event_handlers.h"
 #include "ui/popup.h"
 
 #ifdef _WIN32
@@ -45,6 +46,18 @@ KorvaneLauncher::KorvaneLauncher(Options options)
       }()),
       _internet([this](const std::atomic<bool>& cancel) { return _probe.check_internet_connection(&cancel); },
                 _ui_tasks, *this, net::InternetMonitorSettings{.interval_s = options.internet_check_interval_s}),
+      _gift_catalogue(get_gift_dirs(_paths)),
+      _keyboard(make_system_keyboard(_diagnostics)),
+      _sound_library(_paths),
+      _sound_messages(_notices, [this](const std::string& t, const std::string& m) { show_popup(t, m); }),
+      _sound_player(_sound_library, &_mixer, _os_wav.get(), _ui_tasks, _sound_messages, _action_audio),
+      _sound_preview(_sound_library, &_mixer, _os_wav.get(), _sound_messages),
+      _actions(_state, *_keyboard, _action_sound, _ui_tasks, ActionWorker::Flags{_app_closing, _internet.internet_online_flag()},
+               _action_tests, [](long long, const std::string&, const std::string&) {}),
+      _gift_trigger(_gift_catalogue, _state, _logs, _actions),
+      _gifts(_scheduler, _ui_tasks, _app_closing, _logs, _gift_trigger),
+      _simple(_state, _logs, _actions),
+      _likes(_scheduler, _ui_tasks, _app_closing, _state, _logs, _simple),
       _live_clients(_services.live_url, _diagnostics),
       _connection(_live_clients, _scheduler, _ui_tasks, _state, _notices, _logs, _intake,
                   live::ConnectionHooks{
@@ -83,6 +96,9 @@ KorvaneLauncher::KorvaneLauncher(Options options)
         }
     });
     _state.save_state();
+    // 12. The sound pack is copied to the user's sound folder in the background.
+    _sound_sync.start();
+    _connection.set_handlers(_live_handlers());
     // 13-14. One probe now, then the monitor.
     _internet.probe_now();
     _internet.start_internet_monitor();
@@ -130,11 +146,14 @@ void KorvaneLauncher::show_popup(const std::string& title, const std::string& me
 
 void KorvaneLauncher::center_window(QWidget* window) { ui::center_window(window); }
 
-void KorvaneLauncher::_cancel_all_runtime_timers() {}
+void KorvaneLauncher::_cancel_all_runtime_timers() {
+    _gifts.discard_pending();
+    _likes.discard_pending();
+}
 
 void KorvaneLauncher::_clear_tts_queue_on_shutdown() {}
 
-void KorvaneLauncher::_stop_every_sound() {}
+void KorvaneLauncher::_stop_every_sound() { _sound_player.stop_every_sound(); }
 
 void KorvaneLauncher::stop_all_runtime() {
     auto guarded = [](auto&& step) {
@@ -145,11 +164,37 @@ void KorvaneLauncher::stop_all_runtime() {
     };
     guarded([&] { _connection.mark_not_listening(); });
     guarded([&] { _cancel_all_runtime_timers(); });
+    guarded([&] { _actions._clear_action_queue(); });
+    guarded([&] { _sound_preview.stop_sound_preview(); });
     guarded([&] { _stop_every_sound(); });
     guarded([&] { _connection.stop_client(); });
 }
 
-void KorvaneLauncher::_reset_connection_state() {}
+void KorvaneLauncher::_reset_connection_state() {
+    _gifts.reset_for_connection();
+    _likes.reset_for_connection();
+    _actions.deleted_action_ids().clear();
+}
+
+live::LiveHandlers KorvaneLauncher::_live_handlers() {
+    // The handlers of one attempt are cheap views over the parts; each event builds its own.
+    auto with = [this](void (live::TriggerEventHandlers::*method)(const live::Value&)) {
+        return [this, method](const live::Value& event, live::AttemptId attempt) {
+            live::TriggerEventHandlers handlers(
+                {_state, _clock, _ui_tasks, _logs, _intake, _gift_names, _trigger_sinks}, attempt,
+                _connection.attempt_flag(), _connection.listening_flag());
+            (handlers.*method)(event);
+        };
+    };
+    live::LiveHandlers h;
+    h.on_gift = with(&live::TriggerEventHandlers::on_gift);
+    h.on_like = with(&live::TriggerEventHandlers::on_like);
+    h.on_follow = with(&live::TriggerEventHandlers::on_follow);
+    h.on_share = with(&live::TriggerEventHandlers::on_share);
+    h.on_subscribe = with(&live::TriggerEventHandlers::on_subscribe);
+    h.on_sub_notify = with(&live::TriggerEventHandlers::on_sub_notify);
+    return h;
+}
 
 void KorvaneLauncher::on_app_close() {
     if (_shutdown_started) return;
@@ -166,6 +211,7 @@ void KorvaneLauncher::on_app_close() {
     };
     guarded([&] { _state.set_setting("tts_enabled", false); });
     guarded([&] { _cancel_all_runtime_timers(); });
+    guarded([&] { _actions._clear_action_queue(); });
     guarded([&] { _clear_tts_queue_on_shutdown(); });
     guarded([&] { _stop_every_sound(); });
     guarded([&] { _connection.stop_client(true); });

@@ -10,7 +10,22 @@
 
 #include "core/app_paths.h"
 #include "core/service_settings.h"
+#include "app/trigger_adapters.h"
 #include "live/connection.h"
+#include "platform/keyboard.h"
+#include "platform/wavplayer.h"
+#include "sound/audio_mixer.h"
+#include "sound/sound_library.h"
+#include "sound/sound_pack_sync.h"
+#include "sound/sound_player.h"
+#include "sound/sound_preview.h"
+#include "triggers/action_worker.h"
+#include "triggers/gift_aggregation.h"
+#include "triggers/gift_catalogue.h"
+#include "triggers/gift_trigger.h"
+#include "triggers/like_accumulator.h"
+#include "triggers/live_trigger_sinks.h"
+#include "triggers/simple_trigger.h"
 #include "live/event_identity_intake.h"
 #include "live/relay_client.h"
 #include "net/account_signin.h"
@@ -112,11 +127,13 @@ private:
     void _stop_every_sound();
     // Empties what belongs to one live connection in the other parts (a new start).
     void _reset_connection_state();
+    live::LiveHandlers _live_handlers();
     void _load_window_icons();
     // Destroys the current screen (and the notice line with it) and returns a fresh one.
     QWidget* _new_screen();
     void _build_event_log_blocks();
 
+    std::atomic<bool> _app_closing{false};  // read by every worker; declared first
     AppPaths _paths;
     std::ostream& _diagnostics;
     SystemClock _clock;
@@ -140,13 +157,34 @@ private:
     net::InternetProbe _probe;
     net::InternetMonitor _internet;
 
+    // Gift catalogue, sound and actions.
+    GiftCatalogue _gift_catalogue;
+    CatalogueGiftNames _gift_names{_gift_catalogue};
+    std::unique_ptr<KeyboardSimulator> _keyboard;
+    sound::SoundLibrary _sound_library;
+    sound::SdlAudioMixer _mixer;
+    std::unique_ptr<WavPlayer> _os_wav = make_os_wav_player();
+    LauncherSoundMessages _sound_messages;
+    sound::ActionAudio _action_audio;
+    sound::SoundPlayer _sound_player;
+    sound::SoundPreview _sound_preview;
+    sound::SoundPackSync _sound_sync{_sound_library};
+    ActionSoundAdapter _action_sound{_sound_player};
+    ActionTestState _action_tests;
+    ui::QtEventLogs _logs;
+    ActionWorker _actions;
+    GiftTrigger _gift_trigger;
+    GiftAggregator _gifts;
+    SimpleTriggers _simple;
+    LikeAccumulator _likes;
+    LiveTriggerSinks _trigger_sinks{_gifts, _likes, _simple};
+
+    // The live room; declared last so that its runners end before the parts they feed.
     live::RelayClientFactory _live_clients;
     live::EventIntake _intake;
-    ui::QtEventLogs _logs;
     live::LiveConnection _connection;
     std::unique_ptr<ui::QtConnectionView> _connection_view;
 
-    std::atomic<bool> _app_closing{false};
     bool _shutdown_started = false;
 };
 

@@ -1,0 +1,77 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/notices.h"
+#include "live/comment_handler.h"
+#include "sound/sound_player.h"
+#include "sound/sound_ui.h"
+#include "triggers/action_ports.h"
+#include "triggers/action_state.h"
+#include "triggers/gift_catalogue.h"
+
+namespace krv {
+
+// The action worker's view of sound playback, served by the sound part's player. The player
+// keeps its own record of what the current action plays, so stopping goes through it: the
+// worker's record only says "an action sound is playing".
+class ActionSoundAdapter final : public ActionSound {
+public:
+    explicit ActionSoundAdapter(sound::SoundPlayer& player) : _player(player) {}
+
+    void play_sound_blocking(const std::string& sound, int volume, const std::function<bool()>& cancelled,
+                             ActionAudioState& audio) override {
+        audio.set_music(true);
+        try {
+            _player.play_sound_blocking(sound, volume, cancelled);
+        } catch (...) {
+            audio.set_music(false);
+            throw;
+        }
+        audio.set_music(false);
+    }
+    void halt_channel(int) override { _player.stop_action_audio(); }
+    bool mixer_open() const override { return true; }
+    void halt_music() override { _player.stop_action_audio(); }
+    void stop_wav_player() override {}  // part of stop_action_audio()
+
+private:
+    sound::SoundPlayer& _player;
+};
+
+// Gift names for the chat's gift announcements, from the gift catalogue.
+class CatalogueGiftNames final : public live::GiftNameLookup {
+public:
+    explicit CatalogueGiftNames(const GiftCatalogue& catalogue) : _catalogue(catalogue) {}
+    std::string normalize_gift_name(std::string_view name) const override { return krv::normalize_gift_name(name); }
+    std::vector<std::string> names_by_norm(const std::string& norm) const override {
+        std::vector<std::string> names;
+        for (const auto& e : _catalogue.gift_entries()) {
+            if (e.norm_name == norm) names.push_back(e.name);
+        }
+        return names;
+    }
+    std::vector<std::string> entry_names() const override {
+        std::vector<std::string> names;
+        for (const auto& e : _catalogue.gift_entries()) names.push_back(e.name);
+        return names;
+    }
+
+private:
+    const GiftCatalogue& _catalogue;
+};
+
+// Popups and notices of the sound part (it calls them on the UI thread).
+class LauncherSoundMessages final : public sound::SoundMessages {
+public:
+    LauncherSoundMessages(Notices& notices, std::function<void(std::string, std::string)> popup)
+        : _notices(notices), _popup(std::move(popup)) {}
+    void show_popup(const std::string& title, const std::string& message) override { _popup(title, message); }
+    void notify(const std::string& text) override { _notices.notify(text); }
+
+private:
+    Notices& _notices;
+    std::function<void(std::string, std::string)> _popup;
+};
+
+}  // namespace krv
