@@ -78,12 +78,6 @@ struct SessionContext {
     throw std::runtime_error("relay error " + quoted_short(m.error) + (m.message.empty() ? "" : ": " + m.message));
 }
 
-template <class Ws>
-asio::awaitable<void> close_quietly(Ws& ws) {
-    beast::error_code ec;
-    co_await ws.async_close(websocket::close_code::normal, asio::redirect_error(asio::use_awaitable, ec));
-}
-
 // Reads the room until its end; returns on the end message, raises on an error message or a lost link.
 template <class Ws>
 asio::awaitable<void> read_room(Ws& ws, SessionContext& ctx) {
@@ -116,11 +110,11 @@ asio::awaitable<void> read_room(Ws& ws, SessionContext& ctx) {
             case RelayMessage::Type::event:
                 ctx.dispatch(message->kind, message->event);
                 break;
+            // The relay closes after these; the socket goes with the session, so no wait
+            // on a close handshake can hold up the caller.
             case RelayMessage::Type::error:
-                co_await close_quietly(ws);
                 raise_relay_error(*message);
             case RelayMessage::Type::end:
-                co_await close_quietly(ws);
                 co_return;
         }
     }
@@ -388,6 +382,9 @@ void RelayClient::stop() {
 
 RelayClientFactory::RelayClientFactory(std::string base_url, std::ostream& diag, RelayOptions options)
     : _base_url(std::move(base_url)), _out(diag), _options(std::move(options)) {}
+
+RelayClientFactory::RelayClientFactory(const ServiceSettings& settings, std::ostream& diag)
+    : RelayClientFactory(settings.live_url, diag, RelayOptions{.ca_bundle = settings.ca_bundle}) {}
 
 std::unique_ptr<Client> RelayClientFactory::create(const std::string& unique_id) {
     return std::make_unique<RelayClient>(_base_url, unique_id, _out, _options);

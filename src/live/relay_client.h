@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/service_settings.h"
 #include "live/live_client.h"
 #include "live/value_json.h"
 
@@ -100,6 +101,8 @@ private:
 class RelayClientFactory : public ClientFactory {
 public:
     RelayClientFactory(std::string base_url, std::ostream& diag, RelayOptions options = {});
+    // The program's factory: live_url and ca_bundle of the service settings.
+    RelayClientFactory(const ServiceSettings& settings, std::ostream& diag);
     std::unique_ptr<Client> create(const std::string& unique_id) override;
 
 private:

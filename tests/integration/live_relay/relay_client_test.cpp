@@ -73,7 +73,10 @@ TEST_F(RelayClientTest, AFailingHandlerLosesItsEventButNotTheRoom) {
     sim.add_scenario_room(
         "r", {send_at(0, livesim::connect_message()), send_at(0, livesim::event_message(EventKind::follow, {{"n", 1}})),
               send_at(0, livesim::event_message(EventKind::follow, {{"n", 2}})), send_at(0, livesim::end_message())});
-    RelayClient client(sim.base_url(), "r", diag);
+    ServiceSettings settings;
+    settings.live_url = sim.base_url();
+    auto made = RelayClientFactory(settings, diag).create("r");
+    Client& client = *made;
     std::vector<long long> seen;
     client.on(EventKind::follow, [&](const Value& v) {
         seen.push_back(*v.attr("n").to_int());
