@@ -7,6 +7,7 @@
 
 #include "app/app_identity.h"
 #include "live/trigger_event_handlers.h"
+#include "speech/component_version.h"
 #include "ui/popup.h"
 
 #ifdef _WIN32
@@ -58,7 +59,12 @@ KorvaneLauncher::KorvaneLauncher(Options options)
       _gifts(_scheduler, _ui_tasks, _app_closing, _logs, _gift_trigger),
       _simple(_state, _logs, _actions),
       _likes(_scheduler, _ui_tasks, _app_closing, _state, _logs, _simple),
-      _live_clients(_services.live_url, _diagnostics),
+      _speech_ctx{_state, _clock, _sleeper, _ui_tasks, _speech_labels, _tts_generation, _app_closing, _diagnostics},
+      // An updated component in the app-data folder wins over the one shipped with the program.
+      _voxora({_paths.app_data_dir / "voxora", _paths.program_dir}, _diagnostics),
+      _speech_engine(_speech_ctx, _voxora, _speech_output),
+      _tts(_speech_ctx, _speech_engine),
+      _live_clients(_services, _diagnostics),
       _connection(_live_clients, _scheduler, _ui_tasks, _state, _notices, _logs, _intake,
                   live::ConnectionHooks{
                       .app_closing = [this] { return _app_closing.load(); },
@@ -82,6 +88,9 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     _drain_timer.setSingleShot(true);
     QObject::connect(&_drain_timer, &QTimer::timeout, [this] { _drain_ui_tasks(); });
     _drain_timer.start(UiTaskQueue::PASS_INTERVAL_MS);
+    // 7. The voice component's version decides whether speech may use it.
+    _speech_engine.set_component_version(_voxora.version_text(),
+                                         speech::voxora_version_is_supported(_voxora.present(), _voxora.version_text()));
     // 5-11. The state file with its forced settings, and the start-up save (the folders
     // were made before the data protection was set up).
     _state.load_state();
@@ -95,6 +104,7 @@ KorvaneLauncher::KorvaneLauncher(Options options)
             c.settings["tts_blocked_terms"] = default_settings()["tts_blocked_terms"];
         }
     });
+    _tts_enabled_at = 0.0;
     _state.save_state();
     // 12. The sound pack is copied to the user's sound folder in the background.
     _sound_sync.start();
@@ -151,9 +161,15 @@ void KorvaneLauncher::_cancel_all_runtime_timers() {
     _likes.discard_pending();
 }
 
-void KorvaneLauncher::_clear_tts_queue_on_shutdown() {}
+void KorvaneLauncher::_clear_tts_queue_on_shutdown() { _tts.stop_tts(); }
 
-void KorvaneLauncher::_stop_every_sound() { _sound_player.stop_every_sound(); }
+void KorvaneLauncher::_stop_every_sound() {
+    try {
+        _speech_engine.stop_speech_channel();
+    } catch (...) {
+    }
+    _sound_player.stop_every_sound();
+}
 
 void KorvaneLauncher::stop_all_runtime() {
     auto guarded = [](auto&& step) {
@@ -166,6 +182,7 @@ void KorvaneLauncher::stop_all_runtime() {
     guarded([&] { _cancel_all_runtime_timers(); });
     guarded([&] { _actions._clear_action_queue(); });
     guarded([&] { _sound_preview.stop_sound_preview(); });
+    guarded([&] { _tts.stop_tts(); });
     guarded([&] { _stop_every_sound(); });
     guarded([&] { _connection.stop_client(); });
 }
@@ -174,6 +191,7 @@ void KorvaneLauncher::_reset_connection_state() {
     _gifts.reset_for_connection();
     _likes.reset_for_connection();
     _actions.deleted_action_ids().clear();
+    _gate.clear_spam_tracker();
 }
 
 live::LiveHandlers KorvaneLauncher::_live_handlers() {
@@ -187,6 +205,11 @@ live::LiveHandlers KorvaneLauncher::_live_handlers() {
         };
     };
     live::LiveHandlers h;
+    h.on_comment = [this](const live::Value& event, live::AttemptId attempt) {
+        live::CommentHandler handler({_state, _clock, _ui_tasks, _logs, _intake, _gift_names, _chat_gifts, _comment_reader},
+                                     attempt, _connection.attempt_flag(), _connection.listening_flag());
+        handler.on_comment(event);
+    };
     h.on_gift = with(&live::TriggerEventHandlers::on_gift);
     h.on_like = with(&live::TriggerEventHandlers::on_like);
     h.on_follow = with(&live::TriggerEventHandlers::on_follow);
@@ -209,7 +232,10 @@ void KorvaneLauncher::on_app_close() {
         } catch (...) {
         }
     };
-    guarded([&] { _state.set_setting("tts_enabled", false); });
+    guarded([&] {
+        _state.set_setting("tts_enabled", false);
+        ++_tts_generation;
+    });
     guarded([&] { _cancel_all_runtime_timers(); });
     guarded([&] { _actions._clear_action_queue(); });
     guarded([&] { _clear_tts_queue_on_shutdown(); });

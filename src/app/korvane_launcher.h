@@ -14,7 +14,15 @@
 #include "live/connection.h"
 #include "platform/keyboard.h"
 #include "platform/wavplayer.h"
+#include "live/comment_handler.h"
 #include "sound/audio_mixer.h"
+#include "speech/chat_comment_reader.h"
+#include "speech/chat_gate.h"
+#include "speech/edge_engine.h"
+#include "speech/mixer_speech_output.h"
+#include "speech/speech_runtime.h"
+#include "speech/speech_worker.h"
+#include "speech/voxora_loader.h"
 #include "sound/sound_library.h"
 #include "sound/sound_pack_sync.h"
 #include "sound/sound_player.h"
@@ -178,6 +186,21 @@ private:
     SimpleTriggers _simple;
     LikeAccumulator _likes;
     LiveTriggerSinks _trigger_sinks{_gifts, _likes, _simple};
+    ChatGiftsToAggregation _chat_gifts{_gifts};
+
+    // Chat reading.
+    speech::SpeechGeneration _tts_generation{0};
+    speech::ThreadSleeper _sleeper;
+    SpeechLabels _speech_labels;
+    speech::SpeechContext _speech_ctx;
+    speech::VoxoraComponent _voxora;
+    speech::MixerSpeechOutput _speech_output{_mixer};
+    speech::EdgeSpeechEngine _speech_engine;
+    speech::SpeechWorker _tts;
+    live::AudienceScopes _scopes{_state};
+    speech::ChatGate _gate{_state, _scopes, _clock};
+    std::atomic<double> _tts_enabled_at{0.0};
+    speech::ChatCommentReader _comment_reader{_gate, _tts, _tts_enabled_at};
 
     // The live room; declared last so that its runners end before the parts they feed.
     live::RelayClientFactory _live_clients;

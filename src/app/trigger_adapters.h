@@ -8,6 +8,8 @@
 #include "sound/sound_ui.h"
 #include "triggers/action_ports.h"
 #include "triggers/action_state.h"
+#include "speech/speech_runtime.h"
+#include "triggers/gift_aggregation.h"
 #include "triggers/gift_catalogue.h"
 
 namespace krv {
@@ -72,6 +74,33 @@ public:
 private:
     Notices& _notices;
     std::function<void(std::string, std::string)> _popup;
+};
+
+// Gift announcements written as comments, reported to gift aggregation.
+class ChatGiftsToAggregation final : public live::ChatGiftReports {
+public:
+    explicit ChatGiftsToAggregation(GiftAggregator& gifts) : _gifts(gifts) {}
+    void queue_chat_gift(const std::string& gift_name, const std::string& user_id, long long chat_count,
+                         double wait_s) override {
+        GiftReport report;
+        report.gift_name = gift_name;
+        report.viewer_id = user_id;
+        report.stable_user = user_id;
+        report.chat_count = chat_count;
+        report.wait = wait_s;
+        _gifts._queue_pending_gift(report);
+    }
+
+private:
+    GiftAggregator& _gifts;
+};
+
+// The chat-reading status labels live in the general panel's chat-reading box, which this
+// dashboard does not build yet; until it does, status updates have nothing to show.
+class SpeechLabels final : public speech::SpeechStatusView {
+public:
+    void update_tts_status_label() override {}
+    void update_tts_engine_status() override {}
 };
 
 }  // namespace krv
