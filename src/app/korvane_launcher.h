@@ -1,6 +1,7 @@
 #pragma once
 #include <QIcon>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -139,6 +140,7 @@ private:
     void _load_window_icons();
     // Destroys the current screen (and the notice line with it) and returns a fresh one.
     QWidget* _new_screen();
+    QVBoxLayout* _new_online_screen();
     void _build_event_log_blocks();
 
     std::atomic<bool> _app_closing{false};  // read by every worker; declared first

@@ -24,15 +24,22 @@ QWidget* KorvaneLauncher::_new_screen() {
     return _root->new_screen();
 }
 
-void KorvaneLauncher::setup_dashboard() {
+QVBoxLayout* KorvaneLauncher::_new_online_screen() {
+    // The sign-in screen and the dashboard need the internet; offline the offline screen shows.
     if (!_internet.internet_online()) {
         show_offline_screen();
-        return;
+        return nullptr;
     }
     _offline_screen_active = false;
-    QWidget* screen = _new_screen();
-    auto* layout = new QVBoxLayout(screen);
+    auto* layout = new QVBoxLayout(_new_screen());
     layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
+void KorvaneLauncher::setup_dashboard() {
+    QVBoxLayout* layout = _new_online_screen();
+    if (!layout) return;
+    QWidget* screen = layout->parentWidget();
     const std::string username = json_as_text(_state.setting("tiktok_username"));
     ui::DashboardCommands commands;
     commands.logout = [this] { logout(); };
@@ -100,13 +107,9 @@ void KorvaneLauncher::show_offline_screen() {
 }
 
 void KorvaneLauncher::show_login_screen() {
-    if (!_internet.internet_online()) {
-        show_offline_screen();
-        return;
-    }
-    _offline_screen_active = false;
-    QWidget* screen = _new_screen();
-    auto* layout = new QVBoxLayout(screen);
+    QVBoxLayout* layout = _new_online_screen();
+    if (!layout) return;
+    QWidget* screen = layout->parentWidget();
     auto* login = new ui::SigninScreen(
         screen,
         [this](const std::string& email, const std::string& password, bool remember) {

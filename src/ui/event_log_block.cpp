@@ -25,10 +25,12 @@ EventLogBlock::EventLogBlock(const QString& heading, int box_height, QWidget* pa
     QFont heading_font(TEXT_FONT, 12);
     heading_font.setBold(true);
     _heading->setFont(heading_font);
+    // A narrow panel wraps the heading instead of pushing "SIFIRLA" out of sight.
+    _heading->setWordWrap(true);
+    _heading->setMinimumWidth(0);
     _reset = new QPushButton(QStringLiteral("SIFIRLA"), row);
     _reset->setFixedSize(RESET_WIDTH, RESET_HEIGHT);
-    row_layout->addWidget(_heading);
-    row_layout->addStretch(1);
+    row_layout->addWidget(_heading, 1);
     row_layout->addWidget(_reset);
     column->addWidget(row);
 
