@@ -11,6 +11,7 @@
 
 #include "app/korvane_launcher.h"
 #include "live_sim_server.h"
+#include "messages.h"
 #include "program_fixture.h"
 #include "ui/event_log_block.h"
 
@@ -36,6 +37,9 @@ protected:
         room.actions_per_s = 30.0;
         sim.add_generated_room("demo", room);
         sim.add_offline_user("uyuyan");
+        using F = krv::livesim::TimedFrame;
+        sim.add_scenario_room("biten", {F{0.1, F::Action::send, krv::livesim::connect_message()},
+                                        F{0.6, F::Action::send, krv::livesim::end_message()}});
         sim.start();
 
         krv::KorvaneLauncher::Options o;
@@ -98,4 +102,23 @@ TEST_F(LiveRoomTest, RoomsThatCannotBeReachedFail) {
         EXPECT_EQ(launcher->dashboard()->note_lbl->text(), "Canlı bulunamadı.") << name;
         EXPECT_TRUE(launcher->dashboard()->conn_btn->isEnabled());
     }
+}
+
+TEST_F(LiveRoomTest, ARoomThatEndsByItselfStaysShownAsConnected) {
+    connect_to("biten");
+    ASSERT_TRUE(wait_for([&] { return status() == "DURUM: BAĞLANDI"; })) << diag.str();
+    // The room's end is no failure: the display stays, the button stays usable.
+    pump(1500);
+    EXPECT_EQ(status(), "DURUM: BAĞLANDI");
+    EXPECT_TRUE(launcher->dashboard()->conn_btn->isEnabled());
+    EXPECT_EQ(launcher->dashboard()->note_lbl->text(), "");
+}
+
+TEST_F(LiveRoomTest, TheRelayGoingAwayMidRoomIsAFailure) {
+    connect_to("demo");
+    ASSERT_TRUE(wait_for([&] { return status() == "DURUM: BAĞLANDI"; })) << diag.str();
+    sim.stop();
+    ASSERT_TRUE(wait_for([&] { return status() == "DURUM: BAŞARISIZ"; }, 30)) << diag.str();
+    EXPECT_EQ(launcher->dashboard()->note_lbl->text(), "Bağlantı hatası.");
+    EXPECT_TRUE(launcher->dashboard()->conn_btn->isEnabled());
 }
