@@ -90,7 +90,7 @@ void LiveConnection::start_connection(const std::string& typed_name) {
         std::lock_guard lock(_timeout_lock);
         if (_timeout_timer != 0) _scheduler.cancel(_timeout_timer);
         _timeout_timer = _scheduler.schedule(
-            CONNECT_TIMEOUT_S, [this, attempt] { _ui.post_ui([this, attempt] { _connect_timeout(attempt); }); });
+            CONNECT_TIMEOUT_S, [this, attempt] { _post_if_current(attempt, [this, attempt] { _connect_timeout(attempt); }); });
     }
     _join_finished_runners(false);
     auto done = std::make_shared<std::atomic<bool>>(false);

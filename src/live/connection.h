@@ -145,6 +145,8 @@ private:
     std::mutex _timeout_lock;
     TimerId _timeout_timer = 0;
     std::vector<Runner> _runners;  // UI thread only
+    // Lives exactly as long as this object; posted tasks hold a weak reference to it.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
 }  // namespace krv::live

@@ -121,8 +121,9 @@ void LiveConnection::_on_connect(AttemptId attempt) {
 void LiveConnection::_post_if_current(AttemptId attempt, std::function<void()> fn) {
     if (!is_current(attempt)) return;
     // Checked again on the UI thread: a start or stop may come between posting and running.
-    _ui.post_ui([this, attempt, fn = std::move(fn)] {
-        if (is_current(attempt)) fn();
+    // A task still queued when the connection is gone finds its token expired and does nothing.
+    _ui.post_ui([this, alive = std::weak_ptr<int>(_alive), attempt, fn = std::move(fn)] {
+        if (!alive.expired() && is_current(attempt)) fn();
     });
 }
 
