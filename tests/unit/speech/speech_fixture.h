@@ -1,4 +1,5 @@
 #pragma once
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -44,7 +45,9 @@ class SpeechFixture : public ::testing::Test {
 public:
     SpeechFixture()
         : dir(std::filesystem::temp_directory_path() /
-              ("krv_speech_test_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)))),
+              // The process id keeps test processes run side by side apart.
+              ("krv_speech_test_" + std::to_string(::getpid()) + "_" +
+               std::to_string(reinterpret_cast<std::uintptr_t>(this)))),
           store((std::filesystem::create_directories(dir), dir / "launcher_config.json"), clock),
           ui(diagnostics),
           sleeper(clock),
