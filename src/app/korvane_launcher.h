@@ -19,6 +19,7 @@
 #include "sound/audio_mixer.h"
 #include "speech/chat_comment_reader.h"
 #include "speech/chat_gate.h"
+#include "speech/chat_reading_switch.h"
 #include "speech/edge_engine.h"
 #include "speech/mixer_speech_output.h"
 #include "speech/speech_runtime.h"
@@ -120,6 +121,8 @@ public:
     bool shutdown_started() const { return _shutdown_started; }
     bool offline_screen_active() const { return _offline_screen_active; }
     net::AccountSignin& signin() { return _signin; }
+    // Chat reading's on/off switch (the general panel's "Aktif Et" box drives it).
+    speech::ChatReadingSwitch& chat_reading() { return _chat_reading; }
 
 private:
     // Reactions to a change of reachability (UI thread).
@@ -203,6 +206,7 @@ private:
     speech::ChatGate _gate{_state, _scopes, _clock};
     std::atomic<double> _tts_enabled_at{0.0};
     speech::ChatCommentReader _comment_reader{_gate, _tts, _tts_enabled_at};
+    speech::ChatReadingSwitch _chat_reading{_state, _clock, _tts, _speech_labels, _logs, _tts_enabled_at};
 
     // The live room; declared last so that its runners end before the parts they feed.
     live::RelayClientFactory _live_clients;

@@ -7,58 +7,15 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "scripted_engine.h"
 #include "speech_fixture.h"
 
 namespace krv::speech {
 namespace {
 
+using testing::ScriptedEngine;
+using testing::SpeakCall;
 using testing::SpeechFixture;
-
-struct SpeakCall {
-    std::string text;
-    double volume;
-    std::optional<long long> generation;
-    bool play;
-};
-
-// An engine whose answers the test scripts: readiness, back-off seconds and outcomes.
-class ScriptedEngine final : public SpeechEngine {
-public:
-    bool voxora_ready() const override { return ready.load(); }
-    int edge_retry_wait_remaining() const override { return remaining ? remaining() : 0; }
-    SpeakOutcome speak_edge_blocking(const std::string& text, double volume, std::optional<long long> generation,
-                                     bool play_audio) override {
-        SpeakCall call{text, volume, generation, play_audio};
-        {
-            std::lock_guard lock(mutex);
-            calls.push_back(call);
-        }
-        if (on_speak) return on_speak(call);
-        std::lock_guard lock(mutex);
-        if (outcomes.empty()) return SpeakOutcome::success;
-        SpeakOutcome next = outcomes.front();
-        outcomes.pop_front();
-        return next;
-    }
-    void stop_speech_channel() override {
-        std::lock_guard lock(mutex);
-        ++stops;
-        cv.notify_all();
-    }
-    std::vector<SpeakCall> calls_copy() {
-        std::lock_guard lock(mutex);
-        return calls;
-    }
-
-    std::atomic<bool> ready{true};
-    std::function<int()> remaining;
-    std::function<SpeakOutcome(const SpeakCall&)> on_speak;
-    std::deque<SpeakOutcome> outcomes;
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::vector<SpeakCall> calls;
-    int stops = 0;
-};
 
 class SpeechWorkerTest : public SpeechFixture {
 protected:

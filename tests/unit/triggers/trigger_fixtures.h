@@ -11,29 +11,11 @@
 
 #include "core/clock.h"
 #include "core/event_logs.h"
+#include "support/recording_logs.h"
 #include "state/state_store.h"
 #include "triggers/action_ports.h"
 
 namespace krv::testing {
-
-struct LogLine {
-    EventLog log;
-    std::string text;
-    bool operator==(const LogLine&) const = default;
-};
-
-class RecordingLogs final : public EventLogs {
-public:
-    void append(EventLog log, const std::string& text) override { lines.push_back({log, text}); }
-    void clear(EventLog log) override {}
-    std::vector<std::string> texts(EventLog log) const {
-        std::vector<std::string> out;
-        for (const auto& l : lines)
-            if (l.log == log) out.push_back(l.text);
-        return out;
-    }
-    std::vector<LogLine> lines;
-};
 
 struct TriggerCall {
     std::string action_id;
