@@ -1,0 +1,120 @@
+// A live room's gifts become key presses in the focused window and sounds on the audio output,
+// exactly once per gift: a combo re-delivered, its running updates and another viewer's singles.
+#include "integration/sound/disk_audio.h"
+#include "room_fixture.h"
+#include "support/xvfb_display.h"  // last: Xlib's macros
+
+namespace {
+
+using krv::live::EventKind;
+using krv::live::WireJson;
+using krv::sound::testing::DiskAudio;
+using F = krv::livesim::TimedFrame;
+
+WireJson rose_event(long long msg_id, const std::string& viewer, int count, bool streaking, int repeat_end) {
+    WireJson user{{"user_id", "7" + std::to_string(viewer.size())}, {"unique_id", viewer}, {"nickname", viewer}};
+    WireJson gift{{"id", "eba3a9bb"}, {"name", "Rose"}, {"type", 1}, {"diamond_count", 1}, {"repeat_count", count}};
+    return WireJson{{"id", msg_id},       {"user", user},           {"gift", gift},
+                    {"repeat_count", count}, {"streaking", streaking}, {"repeat_end", repeat_end}};
+}
+
+std::string gift_frame(const WireJson& e) { return krv::livesim::event_message(EventKind::gift, e); }
+
+// The room: ayse's combo of 10 as running updates, each delivered twice and the last once more
+// 3 s later; mehmet's two single Roses 3.5 s apart. 12 gifts in all.
+std::vector<F> gift_room() {
+    std::vector<F> frames{F{0.1, F::Action::send, krv::livesim::connect_message()}};
+    for (int n = 1; n <= 10; ++n) {
+        const bool last = n == 10;
+        const std::string text = gift_frame(rose_event(1000 + n, "ayse", n, !last, last ? 1 : 0));
+        const double at = 0.5 + 0.25 * n;
+        frames.push_back(F{at, F::Action::send, text});
+        frames.push_back(F{at + 0.01, F::Action::send, text});
+        if (last) frames.push_back(F{at + 3.0, F::Action::send, text});
+    }
+    frames.push_back(F{1.0, F::Action::send, gift_frame(rose_event(2001, "mehmet", 1, false, 1))});
+    frames.push_back(F{4.5, F::Action::send, gift_frame(rose_event(2002, "mehmet", 1, false, 1))});
+    // Keeps the room open for the rest of the test.
+    frames.push_back(F{120.0, F::Action::send, krv::livesim::end_message()});
+    std::stable_sort(frames.begin(), frames.end(), [](const F& a, const F& b) { return a.at < b.at; });
+    return frames;
+}
+
+// Runs of output louder than `threshold`, split by at least `min_gap` quiet samples.
+std::vector<int> burst_peaks(const std::vector<std::int16_t>& samples, int threshold, std::size_t min_gap) {
+    std::vector<int> peaks;
+    std::size_t quiet = min_gap;
+    for (std::int16_t s : samples) {
+        const int level = std::abs(static_cast<int>(s));
+        if (level > threshold) {
+            if (quiet >= min_gap) peaks.push_back(0);
+            peaks.back() = std::max(peaks.back(), level);
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return peaks;
+}
+
+class RoomReactionsTest : public ProgramRoomTest {
+protected:
+    void SetUp() override {
+        if (!krv::testing::xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
+        ProgramRoomTest::SetUp();
+        ASSERT_NE(x.display, nullptr) << "could not start Xvfb";
+        ::setenv("DISPLAY", x.name.c_str(), 1);  // the program's keyboard sends to this display
+        write_state(R"json({
+  "actions": [{"id": "a1", "name": "Gül", "enabled": true, "keys": "ctrl+1", "sound": "coin-pickup.mp3",
+               "sound_volume": 80}],
+  "mappings": [{"id": "m1", "trigger_type": "Hediye", "gift_key": "Rose|1|eba3a9bb|Rose-1-eba3a9bb.png",
+                "gift_name": "Rose (1)", "action_id": "a1"}]
+})json");
+        sim.add_scenario_room("gul", gift_room());
+        start();
+    }
+
+    DiskAudio disk;  // before the program opens its mixer
+    krv::testing::XvfbDisplay x;
+    std::unique_ptr<krv::testing::KeyReceiver> receiver;
+};
+
+}  // namespace
+
+TEST_F(RoomReactionsTest, EveryGiftPressesTheKeysAndPlaysTheSoundOnce) {
+    receiver = std::make_unique<krv::testing::KeyReceiver>(x.display);
+    const std::size_t audio_from = disk.frames();
+    connect_to("gul");
+    ASSERT_TRUE(wait_for([&] { return status() == "DURUM: BAĞLANDI"; })) << diag.str();
+
+    // Each run is ctrl down, 1 down, 1 up, ctrl up.
+    std::vector<std::string> keys;
+    auto presses = [&] { return std::count(keys.begin(), keys.end(), "down:1"); };
+    ASSERT_TRUE(wait_for(
+        [&] {
+            for (auto& k : receiver->take()) keys.push_back(std::move(k));
+            return presses() >= 12;
+        },
+        45))
+        << presses() << " presses\n" << log_text(krv::EventLog::gift).toStdString() << diag.str();
+    // Past the last re-delivery and every quiet window: nothing more arrives.
+    pump(5000);
+    for (auto& k : receiver->take()) keys.push_back(std::move(k));
+    std::vector<std::string> expected;
+    for (int i = 0; i < 12; ++i) expected.insert(expected.end(), {"down:Control_L", "down:1", "up:1", "up:Control_L"});
+    EXPECT_EQ(keys, expected);
+
+    // Twelve plays of the sound, each at 80 % of its full level (its loudest sample is 0.936).
+    disk.wait_seconds(0.3);
+    const auto peaks = burst_peaks(disk.left(audio_from, disk.frames()), 1000, DiskAudio::RATE / 10);
+    ASSERT_EQ(peaks.size(), 12u);
+    for (int p : peaks) EXPECT_NEAR(p / 32767.0, 0.8 * 0.936, 0.06);
+
+    EXPECT_EQ(log_text(krv::EventLog::gift).trimmed().toStdString(),
+              "mehmet: Rose x1\n"
+              "Tetiklendi: Gül -> Rose x1 | Toplam:1 | Aksiyon:1 (+1)\n"
+              "ayse: Rose x10\n"
+              "Tetiklendi: Gül -> Rose x10 | Toplam:11 | Aksiyon:11 (+10)\n"
+              "mehmet: Rose x1\n"
+              "Tetiklendi: Gül -> Rose x1 | Toplam:12 | Aksiyon:12 (+1)");
+}
