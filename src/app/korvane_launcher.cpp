@@ -84,6 +84,7 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     _load_window_icons();
     // 3. Close button.
     _root->set_close_handler([this] { on_app_close(); });
+    _speech_labels.bind([this] { update_tts_status_label(); }, [this] { update_tts_engine_status(); });
     // 4. UI task queue, first pass 25 ms from now.
     _drain_timer.setSingleShot(true);
     QObject::connect(&_drain_timer, &QTimer::timeout, [this] { _drain_ui_tasks(); });
@@ -112,6 +113,9 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     // 13-14. One probe now, then the monitor.
     _internet.probe_now();
     _internet.start_internet_monitor();
+    // 15. The chat-reading status refresh, once a second for the program's whole life.
+    QObject::connect(&_tts_status_timer, &QTimer::timeout, [this] { _tts_status_tick(); });
+    _tts_status_timer.start(1000);
     // 17. The stored sign-in when online, else the offline screen.
     if (_internet.internet_online()) {
         check_auto_login();
@@ -246,6 +250,7 @@ void KorvaneLauncher::on_app_close() {
     guarded([&] { _ui_tasks.discard_all(); });
     guarded([&] {
         _drain_timer.stop();
+        _tts_status_timer.stop();
         _root->allow_close();
         _root->close();
         QCoreApplication::quit();

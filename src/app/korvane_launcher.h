@@ -19,7 +19,7 @@
 #include "sound/audio_mixer.h"
 #include "speech/chat_comment_reader.h"
 #include "speech/chat_gate.h"
-#include "speech/chat_reading_switch.h"
+#include "speech/chat_reading_settings.h"
 #include "speech/edge_engine.h"
 #include "speech/mixer_speech_output.h"
 #include "speech/speech_runtime.h"
@@ -50,6 +50,7 @@
 #include "core/ui_timers.h"
 #include "state/state_store.h"
 #include "ui/connection_view.h"
+#include "ui/chat_reading_box.h"
 #include "ui/dashboard.h"
 #include "ui/event_log_view.h"
 #include "ui/main_window.h"
@@ -121,8 +122,15 @@ public:
     bool shutdown_started() const { return _shutdown_started; }
     bool offline_screen_active() const { return _offline_screen_active; }
     net::AccountSignin& signin() { return _signin; }
-    // Chat reading's on/off switch (the general panel's "Aktif Et" box drives it).
-    speech::ChatReadingSwitch& chat_reading() { return _chat_reading; }
+    ui::ChatReadingBox* chat_reading_box() const { return _chat_box.data(); }
+
+    // The chat-reading box's handlers and labels (UI thread).
+    void on_tts_change();
+    void update_tts_status_label();
+    void update_tts_engine_status();
+    void update_tts_slider_labels();
+    void test_tts_voice();
+    void run_tts_chat_test();
 
 private:
     // Reactions to a change of reachability (UI thread).
@@ -145,6 +153,8 @@ private:
     QWidget* _new_screen();
     QVBoxLayout* _new_online_screen();
     void _build_event_log_blocks();
+    void _build_chat_reading_box(QWidget* panel, QVBoxLayout* layout);
+    void _tts_status_tick();
 
     std::atomic<bool> _app_closing{false};  // read by every worker; declared first
     AppPaths _paths;
@@ -206,7 +216,10 @@ private:
     speech::ChatGate _gate{_state, _scopes, _clock};
     std::atomic<double> _tts_enabled_at{0.0};
     speech::ChatCommentReader _comment_reader{_gate, _tts, _tts_enabled_at};
-    speech::ChatReadingSwitch _chat_reading{_state, _clock, _tts, _speech_labels, _logs, _tts_enabled_at};
+    speech::ChatReadingSettings _chat_reading{_state,  _clock, _tts, _gate, _speech_labels, _logs, _tts_enabled_at,
+                                              _internet.internet_online_flag()};
+    QPointer<ui::ChatReadingBox> _chat_box;
+    QTimer _tts_status_timer;
 
     // The live room; declared last so that its runners end before the parts they feed.
     live::RelayClientFactory _live_clients;

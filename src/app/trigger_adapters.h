@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,12 +96,24 @@ private:
     GiftAggregator& _gifts;
 };
 
-// The chat-reading status labels live in the general panel's chat-reading box, which this
-// dashboard does not build yet; until it does, status updates have nothing to show.
+// The chat-reading status labels as the speech parts see them: the launcher's label updates,
+// bound once the launcher exists.
 class SpeechLabels final : public speech::SpeechStatusView {
 public:
-    void update_tts_status_label() override {}
-    void update_tts_engine_status() override {}
+    void bind(std::function<void()> status_label, std::function<void()> engine_status) {
+        _status_label = std::move(status_label);
+        _engine_status = std::move(engine_status);
+    }
+    void update_tts_status_label() override {
+        if (_status_label) _status_label();
+    }
+    void update_tts_engine_status() override {
+        if (_engine_status) _engine_status();
+    }
+
+private:
+    std::function<void()> _status_label;
+    std::function<void()> _engine_status;
 };
 
 }  // namespace krv

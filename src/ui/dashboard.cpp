@@ -8,32 +8,10 @@
 #include <QVBoxLayout>
 
 #include "ui/theme.h"
+#include "ui/widget_helpers.h"
 
 namespace krv::ui {
 
-namespace {
-
-QLabel* label(QWidget* parent, const QString& text, int point_size, bool bold, const QString& colour = {}) {
-    auto* l = new QLabel(text, parent);
-    QFont f(TEXT_FONT, point_size);
-    f.setBold(bold);
-    l->setFont(f);
-    if (!colour.isEmpty()) l->setStyleSheet(QString("color: %1; background: transparent;").arg(colour));
-    return l;
-}
-
-// Adds w to a vertical layout with x margins and y spacing above/below.
-void place(QVBoxLayout* layout, QWidget* w, int x, int above, int below, Qt::Alignment align = {}) {
-    auto* holder = new QWidget(w->parentWidget());
-    holder->setAttribute(Qt::WA_TranslucentBackground);
-    auto* h = new QVBoxLayout(holder);
-    h->setContentsMargins(x, above, x, below);
-    h->setSpacing(0);
-    h->addWidget(w, 0, align);
-    layout->addWidget(holder);
-}
-
-}  // namespace
 
 QString button_style(const QString& colour, const QString& hover, int height) {
     QString s = QString("QPushButton { background: %1; color: white; border-radius: 6px; }"
@@ -66,7 +44,7 @@ Dashboard::Dashboard(QWidget* parent, const std::string& tiktok_username, const 
     auto* side = new QVBoxLayout(sidebar);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(0);
-    place(side, label(sidebar, "YÖNETİM", 18, true), 0, 20, 10, Qt::AlignHCenter);
+    place(side, make_label(sidebar, "YÖNETİM", 18, true), 0, 20, 10, Qt::AlignHCenter);
 
     u_entry = new QLineEdit(sidebar);
     u_entry->setObjectName("u_entry");
@@ -75,7 +53,7 @@ Dashboard::Dashboard(QWidget* parent, const std::string& tiktok_username, const 
     u_entry->setText(QString::fromStdString(tiktok_username).trimmed());
     place(side, u_entry, 20, 6, 6);
 
-    status_lbl = label(sidebar, "DURUM: BEKLENİYOR", 10, false, "orange");
+    status_lbl = make_label(sidebar, "DURUM: BEKLENİYOR", 10, false, "orange");
     status_lbl->setObjectName("status_lbl");
     place(side, status_lbl, 0, 4, 0, Qt::AlignHCenter);
 
@@ -94,8 +72,8 @@ Dashboard::Dashboard(QWidget* parent, const std::string& tiktok_username, const 
     auto* wl = new QVBoxLayout(warning);
     wl->setContentsMargins(9, 7, 9, 4);
     wl->setSpacing(2);
-    wl->addWidget(label(warning, "ÖNEMLİ UYARI", 9, true, "#ffb454"));
-    auto* warn_text = label(warning,
+    wl->addWidget(make_label(warning, "ÖNEMLİ UYARI", 9, true, "#ffb454"));
+    auto* warn_text = make_label(warning,
                             "KRV VANTRO PC, TikTok API sunucusundan anlık veri çeker. Verilerin gecikmesi veya hiç "
                             "gelmemesi TikTok sunucusundan kaynaklanabilir.",
                             8, false, "#d8c7ad");
@@ -106,13 +84,13 @@ Dashboard::Dashboard(QWidget* parent, const std::string& tiktok_username, const 
 
     side->addStretch(1);
 
-    note_lbl = label(sidebar, "", 10, false, NOTICE_COLOUR);
+    note_lbl = make_label(sidebar, "", 10, false, NOTICE_COLOUR);
     note_lbl->setObjectName("note_lbl");
     note_lbl->setWordWrap(true);
     note_lbl->setMaximumWidth(250);
     place(side, note_lbl, 16, 0, 8);
 
-    mail_lbl = label(sidebar, QString::fromStdString(masked_email), 11, false, "gray");
+    mail_lbl = make_label(sidebar, QString::fromStdString(masked_email), 11, false, "gray");
     mail_lbl->setObjectName("mail_lbl");
     place(side, mail_lbl, 0, 4, 4, Qt::AlignHCenter);
 
@@ -128,7 +106,7 @@ Dashboard::Dashboard(QWidget* parent, const std::string& tiktok_username, const 
     auto* area = new QVBoxLayout(main);
     area->setContentsMargins(0, 0, 0, 0);
     area->setSpacing(0);
-    auto* header = label(main, "Genel / Aksiyon / Olay Tetikleme", 20, true);
+    auto* header = make_label(main, "Genel / Aksiyon / Olay Tetikleme", 20, true);
     place(area, header, 20, 16, 8);
     auto* content = new QWidget(main);
     content->setObjectName("content_frame");
@@ -172,7 +150,9 @@ QFrame* Dashboard::_panel(QWidget* parent, bool scrollable, QWidget** content) {
     scroll->setFrameShape(QFrame::NoFrame);
     auto* inner = new QWidget(scroll);
     inner->setAttribute(Qt::WA_TranslucentBackground);
-    inner->setStyleSheet("background: transparent;");
+    // By name: a bare rule would strip every button inside the panel of its colour too.
+    inner->setObjectName("panelContent");
+    inner->setStyleSheet("#panelContent { background: transparent; }");
     auto* v = new QVBoxLayout(inner);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);

@@ -46,21 +46,25 @@ EventLogBlock::EventLogBlock(const QString& heading, int box_height, QWidget* pa
     connect(_reset, &QPushButton::clicked, this, [this] { clear_log(); });
 }
 
-void EventLogBlock::append_line(const std::string& text) {
-    QTextCursor cursor(_box->document());
+void append_log_text(QPlainTextEdit* box, const std::string& text) {
+    QTextCursor cursor(box->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QString::fromStdString(text) + QLatin1Char('\n'));
-    _box->setTextCursor(cursor);
-    _box->ensureCursorVisible();
-    QScrollBar* bar = _box->verticalScrollBar();
+    box->setTextCursor(cursor);
+    box->ensureCursorVisible();
+    QScrollBar* bar = box->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
 
-void EventLogBlock::clear_log() {
+void clear_log_text(QPlainTextEdit* box) {
     // Through a cursor, not setPlainText, so the box keeps its read-only state and view.
-    QTextCursor cursor(_box->document());
+    QTextCursor cursor(box->document());
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
 }
+
+void EventLogBlock::append_line(const std::string& text) { append_log_text(_box, text); }
+
+void EventLogBlock::clear_log() { clear_log_text(_box); }
 
 }  // namespace krv::ui

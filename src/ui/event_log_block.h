@@ -8,6 +8,11 @@ class QPushButton;
 
 namespace krv::ui {
 
+// The event-log rules for any read-only log box: a line is added at the end and the end is
+// shown, even when the user had scrolled up; clearing keeps the view.
+void append_log_text(QPlainTextEdit* box, const std::string& text);
+void clear_log_text(QPlainTextEdit* box);
+
 // One event log as the dashboard shows it: a heading row with the title at the left and
 // "SIFIRLA" at the right, and below it a word-wrapped, read-only text box that grows by
 // whole lines. Its panel places it and sets its vertical spacing.

@@ -54,7 +54,10 @@ QPushButton:disabled { background: #3d3d3d; color: #8a8a8a; }
 QPushButton[role="enable"] { background: %11; }
 QPushButton[role="danger"] { background: %12; }
 QLineEdit, QPlainTextEdit, QTextEdit { background: %4; border: 1px solid %7; border-radius: 6px; padding: 4px; selection-background-color: %5; }
-QCheckBox::indicator, QRadioButton::indicator { width: 16px; height: 16px; }
+QCheckBox::indicator, QRadioButton::indicator { width: 14px; height: 14px; border: 2px solid #7a7f85; background: %4; }
+QCheckBox::indicator { border-radius: 4px; }
+QRadioButton::indicator { border-radius: 9px; }
+QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: %5; border-color: %5; }
 QScrollArea { background: transparent; border: none; }
 QScrollBar:vertical { background: transparent; width: 10px; }
 QScrollBar::handle:vertical { background: #4a4a4a; border-radius: 5px; min-height: 24px; }

@@ -6,6 +6,8 @@
 #include "integration/sound/disk_audio.h"
 #include "room_fixture.h"
 
+#include <QCheckBox>
+
 namespace {
 
 using krv::live::EventKind;
@@ -56,7 +58,8 @@ TEST_F(ChatReadingTest, AReadableCommentIsSpokenAtTheChatReadingVolume) {
     ASSERT_TRUE(wait_for([&] { return log_text(krv::EventLog::comment).contains("daha önce yazdım"); }))
         << diag.str();
     const std::size_t audio_from = disk.frames();
-    launcher->chat_reading().set_enabled(true);
+    // The streamer ticks "Aktif Et" in the general panel.
+    launcher->chat_reading_box()->tts_enable_chk->setChecked(true);
 
     // The warm-up, then the one readable comment.
     ASSERT_TRUE(wait_for([&] { return voice.wait_for_ssml(2, std::chrono::milliseconds(0)); }, 20)) << diag.str();

@@ -55,7 +55,9 @@ TEST_F(ChatGateTest, RefusalsComeInTheirOrder) {
         TtsEvaluation r = eval("ali", c.comment, c.flags);
         EXPECT_EQ(r.reason, c.reason) << c.name;
         EXPECT_EQ(r.allowed, std::string(c.reason) == REASON_OK) << c.name;
-        if (!r.allowed) EXPECT_EQ(r.tts_text, "") << c.name;
+        if (!r.allowed) {
+            EXPECT_EQ(r.tts_text, "") << c.name;
+        }
     }
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+#include <Qt>
+
+class QLabel;
+class QVBoxLayout;
+class QWidget;
+
+namespace krv::ui {
+
+// A label in the text font; an empty colour keeps the palette's.
+QLabel* make_label(QWidget* parent, const QString& text, int point_size, bool bold, const QString& colour = {});
+
+// Adds w to a vertical layout with x margins left and right and y spacing above and below.
+void place(QVBoxLayout* layout, QWidget* w, int x, int above, int below, Qt::Alignment align = {});
+
+}  // namespace krv::ui
