@@ -7,27 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QEventLoop>
-#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include "support/qt_wait.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void pump(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-template <class F>
-bool wait_for(F cond, int seconds = 15) {
-    for (int i = 0; i < seconds * 50 && !cond(); ++i) pump(20);
-    return cond();
-}
+using krv::testing::pump;
+using krv::testing::wait_for;
 
 int free_port() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -67,7 +67,9 @@ TEST(HttpClientTls, CertificateAndNameAreVerified) {
         request.timeout_s = 5;
         const auto response = client.perform(request);
         EXPECT_EQ(response.answered(), c.answered) << c.served << " / " << c.ca_bundle << ": " << response.error;
-        if (c.answered) EXPECT_EQ(response.body, "tls");
+        if (c.answered) {
+            EXPECT_EQ(response.body, "tls");
+        }
     }
     fs::remove_all(dir);
 }

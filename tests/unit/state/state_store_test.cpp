@@ -145,7 +145,7 @@ TEST_F(StateFileTest, SettingsThatAreNotAnObjectLeaveDefaultsButKeepActions) {
 }
 
 TEST_F(StateFileTest, UnreadableFileIsPreservedBeforeTheStartUpSave) {
-    for (const std::string bad : {std::string("{ not json"), std::string("[1, 2]"), std::string("\xff\xfe{}")}) {
+    for (const std::string& bad : {std::string("{ not json"), std::string("[1, 2]"), std::string("\xff\xfe{}")}) {
         write(bad);
         krv::StateStore store(file, clock);
         EXPECT_EQ(store.load_state(), krv::StateStore::LoadOutcome::unreadable);

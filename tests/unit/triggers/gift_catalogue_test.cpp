@@ -166,7 +166,9 @@ TEST(LanczosResize, KeepsFlatColourAndDoesNotBleedTransparentPixels) {
         }
     auto out = lanczos_resize(half, 3, 2);
     for (std::size_t i = 0; i < out.pixels.size(); i += 4) {
-        if (out.pixels[i + 3] > 8) EXPECT_LE(out.pixels[i + 1], 2) << "green bled into pixel " << i / 4;
+        if (out.pixels[i + 3] > 8) {
+            EXPECT_LE(out.pixels[i + 1], 2) << "green bled into pixel " << i / 4;
+        }
     }
     EXPECT_GT(out.pixels[3], 200);         // left column stays opaque
     EXPECT_LT(out.pixels[2 * 4 + 3], 60);  // right column stays mostly transparent
