@@ -1,5 +1,6 @@
-// Gift and like handling per report (merge + timer restart), and one counting pass over
-// 1,000 pending gift keys on the UI thread.
+// Gift and like handling per report (merge + timer restart), the same per live event through
+// the handler (streak filter, de-duplication, scope, merge), and one counting pass over 1,000
+// pending gift keys on the UI thread.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -7,8 +8,11 @@
 
 #include "core/scheduler.h"
 #include "core/ui_task_queue.h"
+#include "live/event_identity_intake.h"
+#include "live/trigger_event_handlers.h"
 #include "triggers/gift_aggregation.h"
 #include "triggers/like_accumulator.h"
+#include "triggers/live_trigger_sinks.h"
 
 namespace krv {
 namespace {
@@ -23,6 +27,17 @@ class NullRunner final : public ActionRunner {
 public:
     void trigger_action(const Json&, const std::string&, const Json&, const std::string&) override {}
     bool is_action_deleted(const std::string&) const override { return false; }
+};
+
+class CatalogueNames final : public live::GiftNameLookup {
+public:
+    explicit CatalogueNames(const GiftCatalogue& c) : _c(c) {}
+    std::string normalize_gift_name(std::string_view name) const override { return krv::normalize_gift_name(name); }
+    std::vector<std::string> names_by_norm(const std::string&) const override { return {}; }
+    std::vector<std::string> entry_names() const override { return {}; }
+
+private:
+    const GiftCatalogue& _c;
 };
 
 struct Rig {
@@ -57,7 +72,65 @@ struct Rig {
     GiftAggregator gifts{scheduler, ui, closing, logs, trigger};
     SimpleTriggers simple{state, logs, runner};
     LikeAccumulator likes{scheduler, ui, closing, state, logs, simple};
+    LiveTriggerSinks sinks{gifts, likes, simple};
+    live::EventIntake intake;
+    CatalogueNames names{catalogue};
+    std::atomic<long long> attempt{1};
+    std::atomic<bool> listening{true};
+    live::TriggerEventHandlers handlers{{state, clock, ui, logs, intake, names, sinks}, 1, attempt, listening};
 };
+
+// 16,384 distinct live events from 200 viewers: the ids never repeat within the longest
+// de-duplication window (30 s) when the clock moves 2 ms per event.
+std::vector<live::Value> live_events(const GiftCatalogue& catalogue, bool gifts) {
+    using live::Value;
+    std::vector<Value> out;
+    for (int i = 0; i < 16384; ++i) {
+        const std::string viewer = "viewer" + std::to_string(i % 200);
+        Value::Members attrs = {{"id", Value::integer(1'000'000 + i)},
+                                {"user", Value::object({{"unique_id", Value::text(viewer)},
+                                                        {"user_id", Value::text("7" + std::to_string(i % 200))}})}};
+        if (gifts) {
+            const auto& e = catalogue.gift_entries()[static_cast<std::size_t>(i % 40)];
+            attrs.push_back({"gift", Value::object({{"name", Value::text(e.name)},
+                                                    {"id", Value::text(e.id)},
+                                                    {"type", Value::integer(2)},
+                                                    {"repeat_count", Value::integer(1 + i % 3)}})});
+            attrs.push_back({"repeat_end", Value::integer(1)});
+        } else {
+            attrs.push_back({"count", Value::integer(1 + i % 15)});
+            attrs.push_back({"total", Value::integer(i)});
+        }
+        out.push_back(Value::object(attrs));
+    }
+    return out;
+}
+
+void BM_LiveGiftEvent(benchmark::State& st) {
+    Rig rig;
+    const auto events = live_events(rig.catalogue, true);
+    std::size_t i = 0;
+    for (auto _ : st) {
+        rig.clock.advance(0.002);
+        rig.handlers.on_gift(events[i++ % events.size()]);
+    }
+    st.SetItemsProcessed(st.iterations());
+    st.counters["pending_keys"] = static_cast<double>(rig.gifts.pending_count());  // events reached the merge
+}
+BENCHMARK(BM_LiveGiftEvent);
+
+void BM_LiveLikeEvent(benchmark::State& st) {
+    Rig rig;
+    const auto events = live_events(rig.catalogue, false);
+    std::size_t i = 0;
+    for (auto _ : st) {
+        rig.clock.advance(0.002);
+        rig.handlers.on_like(events[i++ % events.size()]);
+    }
+    st.SetItemsProcessed(st.iterations());
+    st.counters["pending_viewers"] = static_cast<double>(rig.likes.pending_count());
+}
+BENCHMARK(BM_LiveLikeEvent);
 
 void BM_GiftReportMerge(benchmark::State& st) {
     Rig rig;
