@@ -53,8 +53,9 @@ KorvaneLauncher::KorvaneLauncher(Options options)
       _sound_messages(_notices, [this](const std::string& t, const std::string& m) { show_popup(t, m); }),
       _sound_player(_sound_library, &_mixer, _os_wav.get(), _ui_tasks, _sound_messages, _action_audio),
       _sound_preview(_sound_library, &_mixer, _os_wav.get(), _sound_messages),
-      _actions(_state, *_keyboard, _action_sound, _ui_tasks, ActionWorker::Flags{_app_closing, _internet.internet_online_flag()},
-               _action_tests, [](long long, const std::string&, const std::string&) {}),
+      _actions(_state, *_keyboard, _action_sound, _ui_tasks,
+               ActionWorker::Flags{_app_closing, _internet.internet_online_flag()}, _action_tests,
+               [](long long, const std::string&, const std::string&) {}),
       _gift_trigger(_gift_catalogue, _state, _logs, _actions),
       _gifts(_scheduler, _ui_tasks, _app_closing, _logs, _gift_trigger),
       _simple(_state, _logs, _actions),
@@ -90,8 +91,8 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     QObject::connect(&_drain_timer, &QTimer::timeout, [this] { _drain_ui_tasks(); });
     _drain_timer.start(UiTaskQueue::PASS_INTERVAL_MS);
     // 7. The voice component's version decides whether speech may use it.
-    _speech_engine.set_component_version(_voxora.version_text(),
-                                         speech::voxora_version_is_supported(_voxora.present(), _voxora.version_text()));
+    _speech_engine.set_component_version(
+        _voxora.version_text(), speech::voxora_version_is_supported(_voxora.present(), _voxora.version_text()));
     // 5-11. The state file with its forced settings, and the start-up save (the folders
     // were made before the data protection was set up).
     _state.load_state();
@@ -158,14 +159,18 @@ void KorvaneLauncher::show_popup(const std::string& title, const std::string& me
     ui::show_popup(_root.get(), QString::fromStdString(title), QString::fromStdString(message));
 }
 
-void KorvaneLauncher::center_window(QWidget* window) { ui::center_window(window); }
+void KorvaneLauncher::center_window(QWidget* window) {
+    ui::center_window(window);
+}
 
 void KorvaneLauncher::_cancel_all_runtime_timers() {
     _gifts.discard_pending();
     _likes.discard_pending();
 }
 
-void KorvaneLauncher::_clear_tts_queue_on_shutdown() { _tts.stop_tts(); }
+void KorvaneLauncher::_clear_tts_queue_on_shutdown() {
+    _tts.stop_tts();
+}
 
 void KorvaneLauncher::_stop_every_sound() {
     try {
@@ -210,8 +215,9 @@ live::LiveHandlers KorvaneLauncher::_live_handlers() {
     };
     live::LiveHandlers h;
     h.on_comment = [this](const live::Value& event, live::AttemptId attempt) {
-        live::CommentHandler handler({_state, _clock, _ui_tasks, _logs, _intake, _gift_names, _chat_gifts, _comment_reader},
-                                     attempt, _connection.attempt_flag(), _connection.listening_flag());
+        live::CommentHandler handler(
+            {_state, _clock, _ui_tasks, _logs, _intake, _gift_names, _chat_gifts, _comment_reader}, attempt,
+            _connection.attempt_flag(), _connection.listening_flag());
         handler.on_comment(event);
     };
     h.on_gift = with(&live::TriggerEventHandlers::on_gift);

@@ -1,22 +1,38 @@
 #pragma once
 #include <QIcon>
 #include <QPointer>
-#include <QVBoxLayout>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <atomic>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
 
-#include "core/app_paths.h"
-#include "core/service_settings.h"
 #include "app/trigger_adapters.h"
-#include "live/connection.h"
-#include "platform/keyboard.h"
-#include "platform/wavplayer.h"
+#include "core/app_paths.h"
+#include "core/clock.h"
+#include "core/notices.h"
+#include "core/scheduler.h"
+#include "core/service_settings.h"
+#include "core/ui_task_queue.h"
+#include "core/ui_timers.h"
 #include "live/comment_handler.h"
+#include "live/connection.h"
+#include "live/event_identity_intake.h"
+#include "live/relay_client.h"
+#include "net/account_signin.h"
+#include "net/http_client.h"
+#include "net/internet_monitor.h"
+#include "net/internet_probe.h"
+#include "platform/keyboard.h"
+#include "platform/protect.h"
+#include "platform/wavplayer.h"
 #include "sound/audio_mixer.h"
+#include "sound/sound_library.h"
+#include "sound/sound_pack_sync.h"
+#include "sound/sound_player.h"
+#include "sound/sound_preview.h"
 #include "speech/chat_comment_reader.h"
 #include "speech/chat_gate.h"
 #include "speech/chat_reading_settings.h"
@@ -25,10 +41,7 @@
 #include "speech/speech_runtime.h"
 #include "speech/speech_worker.h"
 #include "speech/voxora_loader.h"
-#include "sound/sound_library.h"
-#include "sound/sound_pack_sync.h"
-#include "sound/sound_player.h"
-#include "sound/sound_preview.h"
+#include "state/state_store.h"
 #include "triggers/action_worker.h"
 #include "triggers/gift_aggregation.h"
 #include "triggers/gift_catalogue.h"
@@ -36,21 +49,8 @@
 #include "triggers/like_accumulator.h"
 #include "triggers/live_trigger_sinks.h"
 #include "triggers/simple_trigger.h"
-#include "live/event_identity_intake.h"
-#include "live/relay_client.h"
-#include "net/account_signin.h"
-#include "net/http_client.h"
-#include "net/internet_monitor.h"
-#include "net/internet_probe.h"
-#include "platform/protect.h"
-#include "core/clock.h"
-#include "core/notices.h"
-#include "core/scheduler.h"
-#include "core/ui_task_queue.h"
-#include "core/ui_timers.h"
-#include "state/state_store.h"
-#include "ui/connection_view.h"
 #include "ui/chat_reading_box.h"
+#include "ui/connection_view.h"
 #include "ui/dashboard.h"
 #include "ui/event_log_view.h"
 #include "ui/main_window.h"
@@ -216,8 +216,8 @@ private:
     speech::ChatGate _gate{_state, _scopes, _clock};
     std::atomic<double> _tts_enabled_at{0.0};
     speech::ChatCommentReader _comment_reader{_gate, _tts, _tts_enabled_at};
-    speech::ChatReadingSettings _chat_reading{_state,  _clock, _tts, _gate, _speech_labels, _logs, _tts_enabled_at,
-                                              _internet.internet_online_flag()};
+    speech::ChatReadingSettings _chat_reading{
+        _state, _clock, _tts, _gate, _speech_labels, _logs, _tts_enabled_at, _internet.internet_online_flag()};
     QPointer<ui::ChatReadingBox> _chat_box;
     QTimer _tts_status_timer;
 

@@ -46,9 +46,7 @@ void KorvaneLauncher::_build_chat_reading_box(QWidget* panel, QVBoxLayout* layou
     commands.on_scope = [this](const std::string& s) { _chat_reading.store_choice("tts_scope", s); };
     commands.on_read_username = [this](bool on) { _chat_reading.store_choice("tts_read_username", on); };
     commands.on_spam_filter = [this](bool on) { _chat_reading.store_choice("tts_spam_filter", on); };
-    commands.on_profanity_filter = [this](bool on) {
-        _chat_reading.store_choice("tts_profanity_filter_enabled", on);
-    };
+    commands.on_profanity_filter = [this](bool on) { _chat_reading.store_choice("tts_profanity_filter_enabled", on); };
     commands.save_blocked_terms = [this] {
         if (!_chat_box) return;
         const std::string text = _chat_box->tts_blocked_terms_box->toPlainText().toStdString();

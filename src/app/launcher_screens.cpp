@@ -15,7 +15,8 @@ QWidget* KorvaneLauncher::_new_screen() {
     _notices.attach(nullptr);
     _connection.attach_view(nullptr);
     _connection_view.reset();
-    for (auto log : {EventLog::comment, EventLog::gift, EventLog::like, EventLog::follow, EventLog::sub, EventLog::share}) {
+    for (auto log :
+         {EventLog::comment, EventLog::gift, EventLog::like, EventLog::follow, EventLog::sub, EventLog::share}) {
         _logs.attach(log, nullptr);
     }
     _dashboard.clear();

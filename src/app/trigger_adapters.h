@@ -7,9 +7,9 @@
 #include "live/comment_handler.h"
 #include "sound/sound_player.h"
 #include "sound/sound_ui.h"
+#include "speech/speech_runtime.h"
 #include "triggers/action_ports.h"
 #include "triggers/action_state.h"
-#include "speech/speech_runtime.h"
 #include "triggers/gift_aggregation.h"
 #include "triggers/gift_catalogue.h"
 

@@ -89,9 +89,8 @@ std::optional<ChatTestResult> ChatReadingSettings::run_tts_chat_test(const ChatT
     if (c.read_username) _store.set_setting("tts_read_username", *c.read_username);
 
     r.user_id = c.moderator ? "TestMod" : "Testuser";
-    const TtsEvaluation e = _gate.evaluate_tts_message(r.user_id, r.comment, live::Value{},
-                                                       live::RoleFlags{c.moderator, false}, _clock.now(), true, true,
-                                                       r.user_id);
+    const TtsEvaluation e = _gate.evaluate_tts_message(
+        r.user_id, r.comment, live::Value{}, live::RoleFlags{c.moderator, false}, _clock.now(), true, true, r.user_id);
     r.allowed = e.allowed;
     r.reason = e.reason;
     if (r.allowed && !_internet_online.load()) {

@@ -18,7 +18,8 @@ inline constexpr const char* TTS_VOICE_TEST_SENTENCE =
     "Merhaba. Türkçe ses testi yapıyorum. Bugün canlı yayında yorumları doğal bir Türkçe sesle okuyacağım.";
 inline constexpr const char* TTS_TEST_OFFLINE_NOTICE = "TTS TESTİ ÇALIŞMAZ — Aktif internet bağlantısı gereklidir.";
 inline constexpr const char* TTS_TEST_SWITCH_FIRST_NOTICE = "Önce Siri 'Aktif Et' tikini açın.";
-inline constexpr const char* TTS_TEST_COMPONENT_NOTICE = "Edge Türkçe ses hazırlanıyor. Güncelleme otomatik yapılıyor...";
+inline constexpr const char* TTS_TEST_COMPONENT_NOTICE =
+    "Edge Türkçe ses hazırlanıyor. Güncelleme otomatik yapılıyor...";
 inline constexpr const char* REASON_OFFLINE = "İnternet bağlantısı yok";
 inline constexpr std::size_t TTS_TEST_MAX_CHARS = 300;
 

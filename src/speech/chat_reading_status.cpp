@@ -55,7 +55,9 @@ int whole_setting(const StateStore& store, const std::string& key) {
     return 0;
 }
 
-std::string signed_text(int v) { return (v >= 0 ? "+" : "") + std::to_string(v); }
+std::string signed_text(int v) {
+    return (v >= 0 ? "+" : "") + std::to_string(v);
+}
 
 }  // namespace
 

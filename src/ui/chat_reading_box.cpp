@@ -135,9 +135,8 @@ ChatReadingBox::ChatReadingBox(QWidget* parent, const ChatReadingInitial& initia
     tts_profanity_chk->setChecked(initial.profanity_filter);
     place(column, tts_profanity_chk, 10, 5, 2);
 
-    place(column,
-          wrapped(this, "Küfür Listesi / Prompt (satır veya virgülle ayır)", 10, "gray", QWIDGETSIZE_MAX, left), 10, 3,
-          2);
+    place(column, wrapped(this, "Küfür Listesi / Prompt (satır veya virgülle ayır)", 10, "gray", QWIDGETSIZE_MAX, left),
+          10, 3, 2);
     tts_blocked_terms_box = new QPlainTextEdit(this);
     tts_blocked_terms_box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     tts_blocked_terms_box->setFixedHeight(95);
@@ -175,15 +174,16 @@ ChatReadingBox::ChatReadingBox(QWidget* parent, const ChatReadingInitial& initia
     tts_pitch_value_lbl = value_label(this);
     place(column, tts_pitch_value_lbl, 10, 0, 3, left);
     place(column,
-          wrapped(this, "Ayar değişikliği mevcut cümleyi bozmaz; bir sonraki okunan yorumda uygulanır.", 9, "#777",
-                  260, left),
+          wrapped(this, "Ayar değişikliği mevcut cümleyi bozmaz; bir sonraki okunan yorumda uygulanır.", 9, "#777", 260,
+                  left),
           10, 0, 8);
 
     // Every control applies its change at once; the list box only through its button.
     connect(tts_enable_chk, &QCheckBox::toggled, this, [this](bool on) { call(_commands.on_enabled, on); });
     connect(_scope_group, &QButtonGroup::buttonClicked, this,
             [this](QAbstractButton* b) { call(_commands.on_scope, b->text().toStdString()); });
-    connect(tts_read_username_chk, &QCheckBox::toggled, this, [this](bool on) { call(_commands.on_read_username, on); });
+    connect(tts_read_username_chk, &QCheckBox::toggled, this,
+            [this](bool on) { call(_commands.on_read_username, on); });
     connect(tts_spam_chk, &QCheckBox::toggled, this, [this](bool on) { call(_commands.on_spam_filter, on); });
     connect(tts_profanity_chk, &QCheckBox::toggled, this, [this](bool on) { call(_commands.on_profanity_filter, on); });
     connect(save_terms_btn, &QPushButton::clicked, this, [this] { call(_commands.save_blocked_terms); });
@@ -258,9 +258,13 @@ void ChatReadingBox::set_slider_labels(const std::string& rate, const std::strin
     tts_pitch_value_lbl->setText(QString::fromStdString(pitch));
 }
 
-void ChatReadingBox::append_test_log(const std::string& line) { append_log_text(tts_test_log, line); }
+void ChatReadingBox::append_test_log(const std::string& line) {
+    append_log_text(tts_test_log, line);
+}
 
-void ChatReadingBox::clear_test_log() { clear_log_text(tts_test_log); }
+void ChatReadingBox::clear_test_log() {
+    clear_log_text(tts_test_log);
+}
 
 std::string ChatReadingBox::scope() const {
     auto* chosen = _scope_group->checkedButton();

@@ -12,11 +12,11 @@
 
 namespace krv::ui {
 
-
 QString button_style(const QString& colour, const QString& hover, int height) {
-    QString s = QString("QPushButton { background: %1; color: white; border-radius: 6px; }"
-                        "QPushButton:hover { background: %2; }"
-                        "QPushButton:disabled { background: %1; color: #bdbdbd; }")
+    QString s = QString(
+                    "QPushButton { background: %1; color: white; border-radius: 6px; }"
+                    "QPushButton:hover { background: %2; }"
+                    "QPushButton:disabled { background: %1; color: #bdbdbd; }")
                     .arg(colour, hover.isEmpty() ? colour : hover);
     if (height > 0) s += QString("QPushButton { min-height: %1px; max-height: %1px; padding: 0 12px; }").arg(height);
     return s;
@@ -73,10 +73,11 @@ Dashboard::Dashboard(QWidget* parent, const std::string& tiktok_username, const 
     wl->setContentsMargins(9, 7, 9, 4);
     wl->setSpacing(2);
     wl->addWidget(make_label(warning, "ÖNEMLİ UYARI", 9, true, "#ffb454"));
-    auto* warn_text = make_label(warning,
-                            "KRV VANTRO PC, TikTok API sunucusundan anlık veri çeker. Verilerin gecikmesi veya hiç "
-                            "gelmemesi TikTok sunucusundan kaynaklanabilir.",
-                            8, false, "#d8c7ad");
+    auto* warn_text =
+        make_label(warning,
+                   "KRV VANTRO PC, TikTok API sunucusundan anlık veri çeker. Verilerin gecikmesi veya hiç "
+                   "gelmemesi TikTok sunucusundan kaynaklanabilir.",
+                   8, false, "#d8c7ad");
     warn_text->setWordWrap(true);
     warn_text->setMaximumWidth(248);
     wl->addWidget(warn_text);

@@ -63,8 +63,12 @@ void clear_log_text(QPlainTextEdit* box) {
     cursor.removeSelectedText();
 }
 
-void EventLogBlock::append_line(const std::string& text) { append_log_text(_box, text); }
+void EventLogBlock::append_line(const std::string& text) {
+    append_log_text(_box, text);
+}
 
-void EventLogBlock::clear_log() { clear_log_text(_box); }
+void EventLogBlock::clear_log() {
+    clear_log_text(_box);
+}
 
 }  // namespace krv::ui

@@ -17,8 +17,7 @@ using F = krv::livesim::TimedFrame;
 
 std::string comment_frame(long long msg_id, const std::string& viewer, const std::string& text) {
     WireJson user{{"user_id", "81" + std::to_string(msg_id)}, {"unique_id", viewer}, {"nickname", viewer}};
-    return krv::livesim::event_message(EventKind::comment,
-                                       WireJson{{"id", msg_id}, {"user", user}, {"comment", text}});
+    return krv::livesim::event_message(EventKind::comment, WireJson{{"id", msg_id}, {"user", user}, {"comment", text}});
 }
 
 // The loudest sample of the service's answer as the open mixer decodes it.
@@ -38,12 +37,12 @@ protected:
         ProgramRoomTest::SetUp();
         ::setenv("KRV_VOICE_URL", voice.url().c_str(), 1);
         write_state(R"({"settings": {"tts_volume": 0.45}})");
-        sim.add_scenario_room(
-            "sohbet", {F{0.1, F::Action::send, krv::livesim::connect_message()},
-                       F{0.2, F::Action::send, comment_frame(1, "zeynep", "daha önce yazdım")},
-                       F{3.0, F::Action::send, comment_frame(2, "zeynep", "amk")},
-                       F{3.2, F::Action::send, comment_frame(3, "zeynep", "Merhaba arkadaşlar nasılsınız")},
-                       F{120.0, F::Action::send, krv::livesim::end_message()}});
+        sim.add_scenario_room("sohbet",
+                              {F{0.1, F::Action::send, krv::livesim::connect_message()},
+                               F{0.2, F::Action::send, comment_frame(1, "zeynep", "daha önce yazdım")},
+                               F{3.0, F::Action::send, comment_frame(2, "zeynep", "amk")},
+                               F{3.2, F::Action::send, comment_frame(3, "zeynep", "Merhaba arkadaşlar nasılsınız")},
+                               F{120.0, F::Action::send, krv::livesim::end_message()}});
         start(KRV_PROGRAM_DIR);  // the voice component sits beside the program
     }
 
@@ -55,8 +54,7 @@ protected:
 
 TEST_F(ChatReadingTest, AReadableCommentIsSpokenAtTheChatReadingVolume) {
     connect_to("sohbet");
-    ASSERT_TRUE(wait_for([&] { return log_text(krv::EventLog::comment).contains("daha önce yazdım"); }))
-        << diag.str();
+    ASSERT_TRUE(wait_for([&] { return log_text(krv::EventLog::comment).contains("daha önce yazdım"); })) << diag.str();
     const std::size_t audio_from = disk.frames();
     // The streamer ticks "Aktif Et" in the general panel.
     launcher->chat_reading_box()->tts_enable_chk->setChecked(true);

@@ -3,10 +3,10 @@
 // A test adds its rooms and its state file, then calls start().
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <fstream>
 #include <sstream>
 

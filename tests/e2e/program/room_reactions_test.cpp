@@ -14,11 +14,13 @@ using F = krv::livesim::TimedFrame;
 WireJson rose_event(long long msg_id, const std::string& viewer, int count, bool streaking, int repeat_end) {
     WireJson user{{"user_id", "7" + std::to_string(viewer.size())}, {"unique_id", viewer}, {"nickname", viewer}};
     WireJson gift{{"id", "eba3a9bb"}, {"name", "Rose"}, {"type", 1}, {"diamond_count", 1}, {"repeat_count", count}};
-    return WireJson{{"id", msg_id},       {"user", user},           {"gift", gift},
+    return WireJson{{"id", msg_id},          {"user", user},           {"gift", gift},
                     {"repeat_count", count}, {"streaking", streaking}, {"repeat_end", repeat_end}};
 }
 
-std::string gift_frame(const WireJson& e) { return krv::livesim::event_message(EventKind::gift, e); }
+std::string gift_frame(const WireJson& e) {
+    return krv::livesim::event_message(EventKind::gift, e);
+}
 
 // The room: ayse's combo of 10 as running updates, each delivered twice and the last once more
 // 3 s later; mehmet's two single Roses 3.5 s apart. 12 gifts in all.
@@ -96,7 +98,8 @@ TEST_F(RoomReactionsTest, EveryGiftPressesTheKeysAndPlaysTheSoundOnce) {
             return presses() >= 12;
         },
         45))
-        << presses() << " presses\n" << log_text(krv::EventLog::gift).toStdString() << diag.str();
+        << presses() << " presses\n"
+        << log_text(krv::EventLog::gift).toStdString() << diag.str();
     // Past the last re-delivery and every quiet window: nothing more arrives.
     pump(5000);
     for (auto& k : receiver->take()) keys.push_back(std::move(k));

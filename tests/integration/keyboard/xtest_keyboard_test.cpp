@@ -14,8 +14,8 @@ namespace krv {
 namespace {
 
 using testing::KeyReceiver;
-using testing::XvfbDisplay;
 using testing::xvfb_installed;
+using testing::XvfbDisplay;
 
 TEST(XTestKeyboard, CtrlShiftSArrivesInTheFocusedWindowInOrder) {
     if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed; the XTest keyboard cannot be checked here";

@@ -68,7 +68,8 @@ TEST_F(ChatReadingBoxTest, ShowsTheSettingsAndDrivesChatReading) {
 
     // The voice test needs the component: it says so.
     box->tts_voice_test_btn->click();
-    EXPECT_EQ(launcher->dashboard()->note_lbl->text(), "Edge Türkçe ses hazırlanıyor. Güncelleme otomatik yapılıyor...");
+    EXPECT_EQ(launcher->dashboard()->note_lbl->text(),
+              "Edge Türkçe ses hazırlanıyor. Güncelleme otomatik yapılıyor...");
 
     box->tts_enable_chk->setChecked(false);
     EXPECT_EQ(box->tts_status_lbl->text(), "Siri: Kapalı");

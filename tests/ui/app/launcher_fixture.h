@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QDialog>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -37,7 +37,8 @@ public:
         _server = std::make_unique<httplib::Server>();
         _server->Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/html"); });
         _server->Post("/ajax/result.php", [this](const httplib::Request& req, httplib::Response& res) {
-            const bool ok = req.get_param_value("email") == "yayinci@krv.local" && req.get_param_value("password") == password;
+            const bool ok =
+                req.get_param_value("email") == "yayinci@krv.local" && req.get_param_value("password") == password;
             res.set_content(ok ? "OLUMLU" : "hatali", "text/html");
         });
         _port = port ? (_server->bind_to_port("127.0.0.1", port) ? port : -1) : _server->bind_to_any_port("127.0.0.1");
@@ -62,9 +63,8 @@ private:
 class LauncherTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("krv-launcher-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("krv-launcher-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "Korvane");
     }

@@ -53,7 +53,8 @@ TEST_F(LauncherTest, FirstStartWritesTheNormalisedStateInTheExactFormat) {
     EXPECT_EQ(enabled, (std::vector<bool>{false, false, true, false, false, true, true}));
 
     std::vector<std::string> kinds;
-    for (auto& m : j["mappings"]) kinds.push_back(m["trigger_type"].get<std::string>() + "/" + m["action_id"].get<std::string>());
+    for (auto& m : j["mappings"])
+        kinds.push_back(m["trigger_type"].get<std::string>() + "/" + m["action_id"].get<std::string>());
     EXPECT_EQ(kinds, (std::vector<std::string>{"Takip/a1", "Hediye/a3", "Beğeni (>=100)/a3", "Paylaş/a5", "Abone/a6",
                                                "Abone/a7", "Hediye/a6"}));
     EXPECT_EQ(j["mappings"][0]["id"], "m2");

@@ -119,10 +119,17 @@ TEST_F(ChatGateTest, BlockedTermsMatchWholeWordsAndPhrasesOnFoldedText) {
         bool blocked;
     };
     const std::vector<Case> cases = {
-        {"AMK!", true},       {"ne diyorsun amk", true}, {"hamka", false},         {"amkx", false},
-        {"ŞEREFSİZ", true},   {"Amına Koyayım!!", true}, {"asiktir gitmek", true},  // a phrase blocks inside longer
-                                                                                    // words
-        {"siktirgit", false}, {"güzel yayın", false},    {"...", false},
+        {"AMK!", true},
+        {"ne diyorsun amk", true},
+        {"hamka", false},
+        {"amkx", false},
+        {"ŞEREFSİZ", true},
+        {"Amına Koyayım!!", true},
+        {"asiktir gitmek", true},  // a phrase blocks inside longer
+                                   // words
+        {"siktirgit", false},
+        {"güzel yayın", false},
+        {"...", false},
     };
     for (const auto& c : cases) EXPECT_EQ(gate.tts_text_blocked(c.text), c.blocked) << c.text;
 

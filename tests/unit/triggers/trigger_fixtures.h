@@ -11,8 +11,8 @@
 
 #include "core/clock.h"
 #include "core/event_logs.h"
-#include "support/recording_logs.h"
 #include "state/state_store.h"
+#include "support/recording_logs.h"
 #include "triggers/action_ports.h"
 
 namespace krv::testing {
