@@ -81,7 +81,7 @@ public:
 
     KorvaneLauncher();
     explicit KorvaneLauncher(Options options);
-    ~KorvaneLauncher();
+    ~KorvaneLauncher() override;
     KorvaneLauncher(const KorvaneLauncher&) = delete;
     KorvaneLauncher& operator=(const KorvaneLauncher&) = delete;
 
@@ -99,7 +99,7 @@ public:
     void on_app_close();
 
     // Screens: each replaces the window's content.
-    void show_offline_screen();
+    void show_offline_screen() override;
     void show_login_screen();
     // Builds the dashboard screen (sidebar, header, the three panels) in the main window.
     void setup_dashboard();
