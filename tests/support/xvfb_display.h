@@ -1,11 +1,11 @@
 #pragma once
 // A private Xvfb display and a receiver window that records the keys it is sent.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,29 +25,32 @@ inline bool xvfb_installed() {
 
 class XvfbDisplay {
 public:
+    // Xvfb chooses a free display number itself and reports it (-displayfd), so test
+    // processes running side by side never share a display.
     XvfbDisplay() {
-        for (int n = 90; n < 190; ++n) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-                std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-                continue;
-            }
-            name = ":" + std::to_string(n);
-            _pid = fork();
-            if (_pid == 0) {
-                execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp", (char*)nullptr);
-                _exit(127);
-            }
-            for (int i = 0; i < 200; ++i) {
-                if (Display* d = XOpenDisplay(name.c_str())) {
-                    display = d;
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
-                int status = 0;
-                if (waitpid(_pid, &status, WNOHANG) == _pid) break;  // lost the race for this number
-            }
-            _stop();
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        _pid = fork();
+        if (_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the test
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
+                   (char*)nullptr);
+            _exit(127);
         }
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        close(fds[0]);
+        if (number.empty()) {
+            _stop();
+            return;
+        }
+        name = ":" + number;
+        display = XOpenDisplay(name.c_str());
+        if (!display) _stop();
     }
     ~XvfbDisplay() {
         if (display) XCloseDisplay(display);

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +49,7 @@ public:
     void start() {
         _pid = ::fork();
         if (_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the test
             const std::string port = std::to_string(_port);
             ::execl(KRV_SERVICE_BIN, KRV_SERVICE_BIN, "serve", "--db", _db.c_str(), "--host", "127.0.0.1", "--port",
                     port.c_str(), static_cast<char*>(nullptr));
