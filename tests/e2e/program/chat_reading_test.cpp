@@ -7,6 +7,8 @@
 #include "room_fixture.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QRegularExpression>
 
 namespace {
 
@@ -80,4 +82,28 @@ TEST_F(ChatReadingTest, AReadableCommentIsSpokenAtTheChatReadingVolume) {
     const auto [first, last] = DiskAudio::sounding(samples, 1000);
     EXPECT_NEAR(static_cast<double>(last - first) / DiskAudio::RATE, 0.5, 0.08);
     EXPECT_NEAR(static_cast<double>(DiskAudio::peak(samples)) / answer_peak(), 0.45, 0.04);
+}
+
+TEST_F(ChatReadingTest, ABusyVoiceServiceIsRetriedAndTheLabelsSaySo) {
+    voice.fail_next(krv::fakes::VoiceFailure::unavailable, 2);
+    krv::ui::ChatReadingBox* box = launcher->chat_reading_box();
+    box->tts_enable_chk->setChecked(true);
+
+    // The warm-up meets two refusals: the engine label counts down the back-off while the
+    // chat-reading label still says the voice is being prepared.
+    ASSERT_TRUE(wait_for([&] { return box->tts_engine_status_lbl->text().contains("erişilemiyor"); }, 10))
+        << diag.str();
+    EXPECT_TRUE(
+        QRegularExpression("^Emel Neural sabit • Edge geçici olarak erişilemiyor • \\d+ sn sonra otomatik deneme$")
+            .match(box->tts_engine_status_lbl->text())
+            .hasMatch())
+        << box->tts_engine_status_lbl->text().toStdString();
+    EXPECT_EQ(box->tts_status_lbl->text(), "Siri: Hazırlanıyor...");
+
+    // The third attempt is answered: both labels turn green.
+    ASSERT_TRUE(wait_for([&] { return box->tts_status_lbl->text() == "Siri: Açık ve hazır"; }, 20))
+        << box->tts_status_lbl->text().toStdString() << "\n"
+        << diag.str();
+    EXPECT_EQ(box->tts_engine_status_lbl->text(), "Aktif: Türkçe Edge • Emel Neural (Sabit) • voxora 7.2.8");
+    EXPECT_EQ(voice.requests().size(), 3u);
 }
