@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/wav_chunks.h"
 #include "unit/sound/sound_test_files.h"
 
 namespace krv::sound {
@@ -16,6 +17,21 @@ std::string with_chunk_before_format(const std::string& wav, const std::string& 
     chunk += body;
     if (body.size() % 2) chunk.push_back('\0');
     return wav.substr(0, 12) + chunk + wav.substr(12);
+}
+
+// Where the system WAV player finds the format and the samples it hands to the device.
+TEST(WavChunks, FormatAndSamplesPastOtherChunks) {
+    const std::string ok = wav_image(std::vector<std::int16_t>(2 * 8000, 0), 2, 8000, 32000);
+    for (const auto& [wav, offset] : {std::pair{ok, std::size_t{44}},
+                                      std::pair{with_chunk_before_format(ok, "LIST", "abc"), std::size_t{56}}}) {
+        const auto chunks = find_wav_chunks(wav);
+        ASSERT_TRUE(chunks);
+        EXPECT_EQ(chunks->format, ok.substr(20, 16));
+        EXPECT_EQ(chunks->data_offset, offset);
+        EXPECT_EQ(chunks->data_size, 32000u);
+    }
+    // Samples before any format cannot be played.
+    EXPECT_FALSE(find_wav_chunks(ok.substr(0, 12) + ok.substr(36)));
 }
 
 TEST(WavDuration, ReadsFramesOverRateWithBoundsChecks) {
