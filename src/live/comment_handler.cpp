@@ -93,7 +93,7 @@ std::optional<GiftAnnouncement> _parse_gift_from_comment(std::string_view text, 
 }
 
 void CommentHandler::on_comment(const Value& event) {
-    if (_connect_attempt.load() != _attempt || !_listening.load()) return;
+    if (!_gate.current()) return;
     const double now = _p.clock.now();
     const std::string comment = event.get("comment").to_text();
 

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/event_logs.h"
 #include "core/ui_task_queue.h"
+#include "live/attempt_gate.h"
 #include "live/event_identity_intake.h"
 #include "live/event_value.h"
 #include "live/viewer_info.h"
@@ -82,15 +83,13 @@ public:
     // attempt is current and the connection is listening.
     CommentHandler(Parts parts, long long attempt, const std::atomic<long long>& connect_attempt,
                    const std::atomic<bool>& listening)
-        : _p(parts), _attempt(attempt), _connect_attempt(connect_attempt), _listening(listening) {}
+        : _p(parts), _gate(attempt, connect_attempt, listening) {}
 
     void on_comment(const Value& event);
 
 private:
     Parts _p;
-    long long _attempt;
-    const std::atomic<long long>& _connect_attempt;
-    const std::atomic<bool>& _listening;
+    AttemptGate _gate;
 };
 
 }  // namespace krv::live

@@ -58,7 +58,7 @@ long long get_subscription_month(const Value& event) {
 }
 
 void TriggerEventHandlers::on_gift(const Value& event) {
-    if (!_current()) return;
+    if (!_gate.current()) return;
     const Value& gift = event.get("gift");
     if (streak_still_running(event, gift)) return;
     const double now = _p.clock.now();
@@ -132,7 +132,7 @@ void TriggerEventHandlers::on_gift(const Value& event) {
 }
 
 void TriggerEventHandlers::on_like(const Value& event) {
-    if (!_current()) return;
+    if (!_gate.current()) return;
     const ViewerInfo viewer = safe_user_info(event);
     if (!AudienceScopes(_p.store).user_matches_like_scope(viewer.user_obj)) return;
     const std::string key = get_stable_user_key(event, viewer.user_id);
@@ -156,7 +156,7 @@ void TriggerEventHandlers::_post_log_and_trigger(EventLog log, const std::string
 }
 
 void TriggerEventHandlers::on_follow(const Value& event) {
-    if (!_current()) return;
+    if (!_gate.current()) return;
     const std::string user = safe_user_info(event).user_id;
     const std::string key = get_stable_user_key(event, user);
     const double now = _p.clock.now();
@@ -167,7 +167,7 @@ void TriggerEventHandlers::on_follow(const Value& event) {
 }
 
 void TriggerEventHandlers::on_share(const Value& event) {
-    if (!_current()) return;
+    if (!_gate.current()) return;
     const std::string user = safe_user_info(event).user_id;
     const std::string key = get_stable_user_key(event, user);
     const std::string message_id = get_event_message_id(event);
@@ -181,7 +181,7 @@ void TriggerEventHandlers::on_share(const Value& event) {
 }
 
 void TriggerEventHandlers::process_subscription_event(const Value& event) {
-    if (!_current()) return;
+    if (!_gate.current()) return;
     const double now = _p.clock.now();
     const std::string user = safe_user_info(event).user_id;
     const std::string key = get_stable_user_key(event, user);

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/event_logs.h"
 #include "core/ui_task_queue.h"
+#include "live/attempt_gate.h"
 #include "live/comment_handler.h"
 #include "live/event_identity_intake.h"
 #include "live/event_value.h"
@@ -63,7 +64,7 @@ public:
 
     TriggerEventHandlers(Parts parts, long long attempt, const std::atomic<long long>& connect_attempt,
                          const std::atomic<bool>& listening)
-        : _p(parts), _attempt(attempt), _connect_attempt(connect_attempt), _listening(listening) {}
+        : _p(parts), _gate(attempt, connect_attempt, listening) {}
 
     void on_gift(const Value& event);
     void on_like(const Value& event);
@@ -74,13 +75,10 @@ public:
     void process_subscription_event(const Value& event);
 
 private:
-    bool _current() const { return _connect_attempt.load() == _attempt && _listening.load(); }
     void _post_log_and_trigger(EventLog log, const std::string& line, const char* trigger, const std::string& user);
 
     Parts _p;
-    long long _attempt;
-    const std::atomic<long long>& _connect_attempt;
-    const std::atomic<bool>& _listening;
+    AttemptGate _gate;
 };
 
 }  // namespace krv::live
