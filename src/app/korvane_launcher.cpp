@@ -7,7 +7,6 @@
 
 #include "app/app_identity.h"
 #include "live/trigger_event_handlers.h"
-#include "speech/component_version.h"
 #include "ui/popup.h"
 
 #ifdef _WIN32
@@ -85,14 +84,14 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     _load_window_icons();
     // 3. Close button.
     _root->set_close_handler([this] { on_app_close(); });
-    _speech_labels.bind([this] { update_tts_status_label(); }, [this] { update_tts_engine_status(); });
+    _speech_labels.bind([this] { _chat_reading_ui.update_tts_status_label(); },
+                        [this] { _chat_reading_ui.update_tts_engine_status(); });
     // 4. UI task queue, first pass 25 ms from now.
     _drain_timer.setSingleShot(true);
     QObject::connect(&_drain_timer, &QTimer::timeout, [this] { _drain_ui_tasks(); });
     _drain_timer.start(UiTaskQueue::PASS_INTERVAL_MS);
     // 7. The voice component's version decides whether speech may use it.
-    _speech_engine.set_component_version(
-        _voxora.version_text(), speech::voxora_version_is_supported(_voxora.present(), _voxora.version_text()));
+    _speech_engine.set_component_version(_voxora.version_text(), _voxora.supported());
     // 5-11. The state file with its forced settings, and the start-up save (the folders
     // were made before the data protection was set up).
     _state.load_state();
@@ -115,8 +114,7 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     _internet.probe_now();
     _internet.start_internet_monitor();
     // 15. The chat-reading status refresh, once a second for the program's whole life.
-    QObject::connect(&_tts_status_timer, &QTimer::timeout, [this] { _tts_status_tick(); });
-    _tts_status_timer.start(1000);
+    _chat_reading_ui.start_status_refresh();
     // 17. The stored sign-in when online, else the offline screen.
     if (_internet.internet_online()) {
         check_auto_login();
@@ -256,7 +254,7 @@ void KorvaneLauncher::on_app_close() {
     guarded([&] { _ui_tasks.discard_all(); });
     guarded([&] {
         _drain_timer.stop();
-        _tts_status_timer.stop();
+        _chat_reading_ui.stop_status_refresh();
         _root->allow_close();
         _root->close();
         QCoreApplication::quit();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/chat_reading_controller.h"
 #include "app/trigger_adapters.h"
 #include "core/app_paths.h"
 #include "core/clock.h"
@@ -122,15 +123,7 @@ public:
     bool shutdown_started() const { return _shutdown_started; }
     bool offline_screen_active() const { return _offline_screen_active; }
     net::AccountSignin& signin() { return _signin; }
-    ui::ChatReadingBox* chat_reading_box() const { return _chat_box.data(); }
-
-    // The chat-reading box's handlers and labels (UI thread).
-    void on_tts_change();
-    void update_tts_status_label();
-    void update_tts_engine_status();
-    void update_tts_slider_labels();
-    void test_tts_voice();
-    void run_tts_chat_test();
+    ui::ChatReadingBox* chat_reading_box() const { return _chat_reading_ui.box(); }
 
 private:
     // Reactions to a change of reachability (UI thread).
@@ -153,8 +146,6 @@ private:
     QWidget* _new_screen();
     QVBoxLayout* _new_online_screen();
     void _build_event_log_blocks();
-    void _build_chat_reading_box(QWidget* panel, QVBoxLayout* layout);
-    void _tts_status_tick();
 
     std::atomic<bool> _app_closing{false};  // read by every worker; declared first
     AppPaths _paths;
@@ -218,8 +209,8 @@ private:
     speech::ChatCommentReader _comment_reader{_gate, _tts, _tts_enabled_at};
     speech::ChatReadingSettings _chat_reading{
         _state, _clock, _tts, _gate, _speech_labels, _logs, _tts_enabled_at, _internet.internet_online_flag()};
-    QPointer<ui::ChatReadingBox> _chat_box;
-    QTimer _tts_status_timer;
+    ChatReadingController _chat_reading_ui{
+        {_state, _chat_reading, _tts, _speech_engine, _voxora, _notices, _app_closing}};
 
     // The live room; declared last so that its runners end before the parts they feed.
     live::RelayClientFactory _live_clients;

@@ -89,7 +89,7 @@ void KorvaneLauncher::build_general_panel() {
     title->setContentsMargins(0, 14, 0, 6);
     title->setAlignment(Qt::AlignHCenter);
     layout->insertWidget(layout->count() - 1, title);
-    _build_chat_reading_box(panel, layout);
+    _chat_reading_ui.build(panel, layout);
     // The comment log closes the general panel.
     auto* comments = new ui::EventLogBlock("ANLIK CHAT YORUM TAKİBİ", 140, panel);
     layout->insertWidget(layout->count() - 1, comments);

@@ -1,5 +1,7 @@
 #include "speech/voxora_loader.h"
 
+#include "speech/component_version.h"
+
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -144,6 +146,11 @@ bool VoxoraComponent::present() const {
 std::string VoxoraComponent::version_text() const {
     std::shared_lock lock(_mutex);
     return _library ? _library->installed_version() : std::string();
+}
+
+bool VoxoraComponent::supported() const {
+    std::shared_lock lock(_mutex);
+    return voxora_version_is_supported(_library != nullptr, _library ? _library->installed_version() : std::string());
 }
 
 std::filesystem::path VoxoraComponent::loaded_folder() const {

@@ -60,6 +60,8 @@ public:
     bool present() const override;
     // The installed version text; empty when the component is missing.
     std::string version_text() const;
+    // Present and of a version speech may use.
+    bool supported() const;
     // The folder the loaded copy came from; empty when none is loaded.
     std::filesystem::path loaded_folder() const;
 

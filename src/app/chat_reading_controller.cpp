@@ -1,0 +1,170 @@
+#include "app/chat_reading_controller.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTime>
+#include <QVBoxLayout>
+
+#include "speech/blocked_terms_filter.h"
+#include "speech/chat_reading_status.h"
+#include "speech/speech_settings.h"
+#include "state/blocked_terms.h"
+
+namespace krv {
+
+namespace {
+
+int whole_or(const Json& v, int fallback) {
+    return v.is_number() ? static_cast<int>(v.get<double>()) : fallback;
+}
+
+}  // namespace
+
+ChatReadingController::ChatReadingController(Parts parts) : _p(parts) {
+    QObject::connect(&_refresh, &QTimer::timeout, [this] { _tts_status_tick(); });
+}
+
+void ChatReadingController::build(QWidget* panel, QVBoxLayout* layout) {
+    ui::ChatReadingInitial initial;
+    initial.enabled = speech::setting_flag(_p.state, "tts_enabled", false);
+    const Json scope = _p.state.setting("tts_scope");
+    initial.scope = scope.is_null() ? "Herkes" : json_as_text(scope);
+    initial.read_username = speech::setting_flag(_p.state, "tts_read_username", false);
+    initial.spam_filter = speech::setting_flag(_p.state, "tts_spam_filter", false);
+    initial.profanity_filter = speech::setting_flag(_p.state, "tts_profanity_filter_enabled", true);
+    const Json terms = _p.state.setting("tts_blocked_terms");
+    if (terms.is_array() && !terms.empty()) {
+        for (const auto& t : terms) initial.blocked_terms.push_back(json_as_text(t));
+    } else {
+        for (auto t : DEFAULT_TTS_BLOCKED_TERMS) initial.blocked_terms.emplace_back(t);
+    }
+    const Json volume = _p.state.setting("tts_volume");
+    initial.volume = volume.is_number() ? static_cast<int>(volume.get<double>() * 100.0) : 80;
+    initial.rate = whole_or(_p.state.setting("tts_rate_percent"), 0);
+    initial.pitch = whole_or(_p.state.setting("tts_pitch_hz"), 0);
+
+    ui::ChatReadingCommands commands;
+    commands.on_enabled = [this](bool) { on_tts_change(); };
+    commands.on_scope = [this](const std::string& s) { _p.settings.store_choice("tts_scope", s); };
+    commands.on_read_username = [this](bool on) { _p.settings.store_choice("tts_read_username", on); };
+    commands.on_spam_filter = [this](bool on) { _p.settings.store_choice("tts_spam_filter", on); };
+    commands.on_profanity_filter = [this](bool on) { _p.settings.store_choice("tts_profanity_filter_enabled", on); };
+    commands.save_blocked_terms = [this] {
+        if (!_box) return;
+        const std::string text = _box->tts_blocked_terms_box->toPlainText().toStdString();
+        speech::save_tts_blocked_terms_from_ui(&text, _p.state, _p.notices);
+    };
+    commands.test_voice = [this] { test_tts_voice(); };
+    commands.run_chat_test = [this] { run_tts_chat_test(); };
+    commands.on_volume = [this](int v) { _p.settings.on_tts_volume(v); };
+    commands.on_rate = [this](int v) {
+        _p.settings.on_tts_rate_percent(v);
+        update_tts_slider_labels();
+    };
+    commands.on_pitch = [this](int v) {
+        _p.settings.on_tts_pitch_change(v);
+        update_tts_slider_labels();
+    };
+    _box = new ui::ChatReadingBox(panel, initial, std::move(commands));
+    auto* holder = new QWidget(panel);
+    holder->setAttribute(Qt::WA_TranslucentBackground);
+    auto* h = new QVBoxLayout(holder);
+    h->setContentsMargins(14, 0, 14, 10);
+    h->addWidget(_box);
+    layout->insertWidget(layout->count() - 1, holder);
+    update_tts_status_label();
+    update_tts_engine_status();
+    update_tts_slider_labels();
+}
+
+void ChatReadingController::on_tts_change() {
+    if (!_box) return;
+    _p.settings.on_tts_change(_box->tts_enable_chk->isChecked());
+}
+
+void ChatReadingController::update_tts_status_label() {
+    if (!_box) return;
+    speech::ChatReadingState s;
+    s.box_ticked = _box->tts_enable_chk->isChecked();
+    s.warmup_in_progress = _p.worker.tts_warmup_in_progress();
+    s.backoff_remaining_s = _p.engine.edge_retry_wait_remaining();
+    s.engine_ready = _p.engine.voxora_ready();
+    s.has_last_error = !_p.engine.edge_last_error().empty();
+    const auto text = speech::tts_status_text(s);
+    _box->set_status(text.text, text.colour);
+}
+
+void ChatReadingController::update_tts_engine_status() {
+    _p.state.set_setting("tts_engine", "edge");
+    _p.state.set_setting("tts_edge_voice", "tr-TR-EmelNeural");
+    // The component's version is measured again: a newer copy may have been installed.
+    const std::string version = _p.voxora.version_text();
+    const bool ready = _p.voxora.supported();
+    _p.engine.set_component_version(version, ready);
+    if (!_box) return;
+    speech::EngineState s;
+    s.component_ready = ready;
+    s.version_text = version;
+    s.backoff_remaining_s = _p.engine.edge_retry_wait_remaining();
+    s.warmup_in_progress = _p.worker.tts_warmup_in_progress();
+    const auto text = speech::engine_status_text(s);
+    _box->set_engine_status(text.text, text.colour);
+}
+
+void ChatReadingController::update_tts_slider_labels() {
+    if (!_box) return;
+    _box->set_slider_labels(speech::tts_rate_label_text(_p.state), speech::tts_pitch_label_text(_p.state));
+}
+
+void ChatReadingController::_tts_status_tick() {
+    if (_p.app_closing.load()) return;
+    try {
+        if (_box) {
+            update_tts_engine_status();
+            update_tts_status_label();
+        }
+    } catch (...) {
+        // A failed refresh waits for the next second.
+    }
+}
+
+void ChatReadingController::test_tts_voice() {
+    const bool ticked = _box && _box->tts_enable_chk->isChecked();
+    const auto outcome = _p.settings.test_tts_voice(ticked, _p.voxora.supported(), [this] {
+        _p.engine.clear_edge_backoff(false);
+        update_tts_engine_status();
+    });
+    switch (outcome) {
+        case speech::VoiceTestOutcome::offline:
+            _p.notices.set_persistent_notice(speech::TTS_TEST_OFFLINE_NOTICE);
+            break;
+        case speech::VoiceTestOutcome::switched_off:
+            _p.notices.notify(speech::TTS_TEST_SWITCH_FIRST_NOTICE);
+            break;
+        case speech::VoiceTestOutcome::component_not_ready:
+            _p.notices.notify(speech::TTS_TEST_COMPONENT_NOTICE);
+            break;
+        case speech::VoiceTestOutcome::speaking:
+            break;
+    }
+}
+
+void ChatReadingController::run_tts_chat_test() {
+    if (!_box) return;
+    speech::ChatTestControls c;
+    c.comment = _box->tts_test_entry->text().toStdString();
+    c.blocked_terms_text = _box->tts_blocked_terms_box->toPlainText().toStdString();
+    c.enabled = _box->tts_enable_chk->isChecked();
+    if (const std::string scope = _box->scope(); !scope.empty()) c.scope = scope;
+    c.spam_filter = _box->tts_spam_chk->isChecked();
+    c.profanity_filter = _box->tts_profanity_chk->isChecked();
+    c.read_username = _box->tts_read_username_chk->isChecked();
+    c.moderator = _box->tts_test_moderator_chk->isChecked();
+    const auto r = _p.settings.run_tts_chat_test(c);
+    if (!r) return;
+    _box->append_test_log(speech::tts_test_log_line(QTime::currentTime().toString("HH:mm:ss").toStdString(), r->allowed,
+                                                    r->user_id, r->comment, r->reason));
+}
+
+}  // namespace krv
