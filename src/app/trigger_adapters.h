@@ -49,8 +49,9 @@ public:
     std::string normalize_gift_name(std::string_view name) const override { return krv::normalize_gift_name(name); }
     std::vector<std::string> names_by_norm(const std::string& norm) const override {
         std::vector<std::string> names;
-        for (const auto& e : _catalogue.gift_entries()) {
-            if (e.norm_name == norm) names.push_back(e.name);
+        const auto& index = _catalogue.gift_entries_by_norm();
+        if (auto it = index.find(norm); it != index.end()) {
+            for (const auto& e : it->second) names.push_back(e.name);
         }
         return names;
     }
