@@ -10,6 +10,7 @@
 #include "speech/chat_reading_status.h"
 #include "speech/speech_settings.h"
 #include "state/blocked_terms.h"
+#include "ui/widget_helpers.h"
 
 namespace krv {
 
@@ -67,12 +68,7 @@ void ChatReadingController::build(QWidget* panel, QVBoxLayout* layout) {
         update_tts_slider_labels();
     };
     _box = new ui::ChatReadingBox(panel, initial, std::move(commands));
-    auto* holder = new QWidget(panel);
-    holder->setAttribute(Qt::WA_TranslucentBackground);
-    auto* h = new QVBoxLayout(holder);
-    h->setContentsMargins(14, 0, 14, 10);
-    h->addWidget(_box);
-    layout->insertWidget(layout->count() - 1, holder);
+    layout->insertWidget(layout->count() - 1, ui::with_margins(_box, 14, 0, 10));
     update_tts_status_label();
     update_tts_engine_status();
     update_tts_slider_labels();

@@ -7,6 +7,7 @@
 #include "ui/event_log_block.h"
 #include "ui/offline_screen.h"
 #include "ui/signin_screen.h"
+#include "ui/widget_helpers.h"
 
 // The three screens of the main window and the moves between them.
 namespace krv {
@@ -82,10 +83,7 @@ void KorvaneLauncher::build_general_panel() {
         if (item->widget()) item->widget()->deleteLater();
         delete item;
     }
-    auto* title = new QLabel("GENEL", panel);
-    QFont f("Arial", 16);
-    f.setBold(true);
-    title->setFont(f);
+    auto* title = ui::make_label(panel, "GENEL", 16, true);
     title->setContentsMargins(0, 14, 0, 6);
     title->setAlignment(Qt::AlignHCenter);
     layout->insertWidget(layout->count() - 1, title);

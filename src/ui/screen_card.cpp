@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "ui/theme.h"
+#include "ui/widget_helpers.h"
 
 namespace krv::ui {
 
@@ -31,24 +32,12 @@ CardScreen::CardScreen(QWidget* parent, int width, int height, int radius) : QWi
 }
 
 void CardScreen::place(QWidget* w, int side, int above, int below, Qt::Alignment align) {
-    auto* holder = new QWidget(card);
-    holder->setAttribute(Qt::WA_TranslucentBackground);
-    auto* box = new QVBoxLayout(holder);
-    box->setContentsMargins(side, above, side, below);
-    box->setSpacing(0);
-    w->setParent(holder);
-    box->addWidget(w, 0, align);
-    _column->insertWidget(_column->count() - 1, holder);
+    _column->insertWidget(_column->count() - 1, with_margins(w, side, above, below, align));
 }
 
 QLabel* CardScreen::make_label(const QString& text, const QString& family, int point_size, bool bold,
                                const QString& colour) {
-    auto* l = new QLabel(text, card);
-    QFont font(family, point_size);
-    font.setBold(bold);
-    l->setFont(font);
-    if (!colour.isEmpty()) l->setStyleSheet(QString("color: %1; background: transparent;").arg(colour));
-    return l;
+    return ui::make_label(card, text, point_size, bold, colour, family);
 }
 
 }  // namespace krv::ui
