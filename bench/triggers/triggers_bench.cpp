@@ -106,28 +106,27 @@ std::vector<live::Value> live_events(const GiftCatalogue& catalogue, bool gifts)
     return out;
 }
 
-void BM_LiveGiftEvent(benchmark::State& st) {
-    Rig rig;
-    const auto events = live_events(rig.catalogue, true);
+// Feeds the events through one handler, the clock moving 2 ms per event.
+void feed(benchmark::State& st, Rig& rig, const std::vector<live::Value>& events,
+          void (live::TriggerEventHandlers::*handler)(const live::Value&)) {
     std::size_t i = 0;
     for (auto _ : st) {
         rig.clock.advance(0.002);
-        rig.handlers.on_gift(events[i++ % events.size()]);
+        (rig.handlers.*handler)(events[i++ % events.size()]);
     }
     st.SetItemsProcessed(st.iterations());
+}
+
+void BM_LiveGiftEvent(benchmark::State& st) {
+    Rig rig;
+    feed(st, rig, live_events(rig.catalogue, true), &live::TriggerEventHandlers::on_gift);
     st.counters["pending_keys"] = static_cast<double>(rig.gifts.pending_count());  // events reached the merge
 }
 BENCHMARK(BM_LiveGiftEvent);
 
 void BM_LiveLikeEvent(benchmark::State& st) {
     Rig rig;
-    const auto events = live_events(rig.catalogue, false);
-    std::size_t i = 0;
-    for (auto _ : st) {
-        rig.clock.advance(0.002);
-        rig.handlers.on_like(events[i++ % events.size()]);
-    }
-    st.SetItemsProcessed(st.iterations());
+    feed(st, rig, live_events(rig.catalogue, false), &live::TriggerEventHandlers::on_like);
     st.counters["pending_viewers"] = static_cast<double>(rig.likes.pending_count());
 }
 BENCHMARK(BM_LiveLikeEvent);
