@@ -16,7 +16,7 @@ struct LogLine {
 class RecordingLogs final : public EventLogs {
 public:
     void append(EventLog log, const std::string& text) override { lines.push_back({log, text}); }
-    void clear(EventLog log) override {}
+    void clear(EventLog log) override { cleared.push_back(log); }
     std::vector<std::string> texts(EventLog log) const {
         std::vector<std::string> out;
         for (const auto& l : lines)
@@ -24,6 +24,7 @@ public:
         return out;
     }
     std::vector<LogLine> lines;
+    std::vector<EventLog> cleared;
 };
 
 }  // namespace krv::testing

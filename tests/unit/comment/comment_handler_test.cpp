@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "speech/chat_gate.h"
+#include "support/recording_logs.h"
 #include "triggers/gift_catalogue.h"
 
 namespace krv::live {
@@ -77,14 +78,7 @@ private:
     speech::ChatGate& _gate;
 };
 
-class RecordingLogs final : public EventLogs {
-public:
-    void append(EventLog log, const std::string& text) override {
-        if (log == EventLog::comment) lines.push_back(text);
-    }
-    void clear(EventLog) override {}
-    std::vector<std::string> lines;
-};
+using krv::testing::RecordingLogs;
 
 class CommentHandlerTest : public ::testing::Test {
 public:
@@ -103,7 +97,7 @@ public:
     std::vector<std::string> log_lines() {
         while (ui.drain_pass() > 0) {
         }
-        return logs.lines;
+        return logs.texts(EventLog::comment);
     }
 
     std::filesystem::path dir;

@@ -12,6 +12,7 @@
 #include "live/connection_name.h"
 #include "scripted_client.h"
 #include "state/state_store.h"
+#include "support/recording_logs.h"
 #include "value_builders.h"
 
 namespace krv::live {
@@ -110,12 +111,7 @@ public:
     }
 };
 
-class RecordingLogs final : public EventLogs {
-public:
-    std::vector<EventLog> cleared;
-    void append(EventLog, const std::string&) override {}
-    void clear(EventLog log) override { cleared.push_back(log); }
-};
+using krv::testing::RecordingLogs;
 
 class ConnectionTest : public ::testing::Test {
 protected:
