@@ -212,9 +212,9 @@ TEST_F(ActionWorkerTest, FailureAbandonsOnlyThatItem) {
         c.actions[0]["sound"] = "bad";
         c.actions[1]["sound_volume"] = "loud";
     });
+    events.reject = {"q"};  // set before the worker runs: it reads the list as it presses
     worker.trigger_action(state.get_action_by_id("a").value(), "", 3, "");
     worker.trigger_action(state.get_action_by_id("b").value(), "", 1, "");
-    events.reject = {"q"};
     state.update([](StateStore::Collections& c) { c.actions.push_back(action("q", "Q", true, "ctrl+q", "boom.mp3")); });
     worker.trigger_action(state.get_action_by_id("q").value(), "", 2, "");
     auto ev = run_until_idle();
