@@ -1,0 +1,32 @@
+#include "state/action_rows.h"
+
+#include "core/event_logs.h"
+#include "core/text_fold.h"
+
+namespace krv {
+
+std::string action_display_name(const Json& action) {
+    std::string name = action.is_object() ? json_as_text(action.value("name", Json())) : std::string();
+    return name.empty() ? "Aksiyon" : name;
+}
+
+std::string action_row_title(const Json& action) {
+    std::string title = ellipsize(action_display_name(action), ACTION_TITLE_MAX);
+    if (!is_action_enabled(action)) title += " • DEVRE DIŞI";
+    return title;
+}
+
+std::string action_row_subtitle(const Json& action) {
+    if (!action.is_object()) return "-";
+    std::string out;
+    const std::string keys = trim(json_as_text(action.value("keys", Json())));
+    if (!keys.empty()) out = "Tuş: " + keys;
+    const std::string sound = trim(json_as_text(action.value("sound", Json())));
+    if (!sound.empty() && sound != NO_SOUND) {
+        if (!out.empty()) out += " | ";
+        out += "Ses: " + ellipsize(sound, ACTION_ROW_SOUND_MAX);
+    }
+    return out.empty() ? "-" : out;
+}
+
+}  // namespace krv

@@ -1,0 +1,174 @@
+#pragma once
+// The action commands and test runs over a real state store, action queue and worker, with
+// a manual clock for the UI-thread timers, a recording keyboard and a sound that can be held.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "core/notices.h"
+#include "core/scheduler.h"
+#include "core/ui_task_queue.h"
+#include "platform/keyboard_recording.h"
+#include "state/state_store.h"
+#include "triggers/action_commands.h"
+#include "triggers/action_tests.h"
+#include "triggers/action_worker.h"
+
+namespace krv::testing {
+
+// A sound that "plays" until cancelled, halted, or released by the test (hold false).
+class HoldingSound final : public ActionSound {
+public:
+    explicit HoldingSound(RecordingKeyboard& events) : _events(events) {}
+    void play_sound_blocking(const std::string& sound, int, const std::function<bool()>& cancelled,
+                             ActionAudioState& audio) override {
+        audio.set_channel(1);
+        _events.add_event("sound:" + sound);
+        playing = true;
+        while (hold.load() && !halted.load() && !cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (halted.load() || cancelled()) _events.add_event("cut:" + sound);
+        halted = false;
+        playing = false;
+    }
+    void halt_channel(int) override { halted = true; }
+    bool mixer_open() const override { return true; }
+    void halt_music() override { halted = true; }
+    void stop_wav_player() override {}
+
+    std::atomic<bool> hold{false};
+    std::atomic<bool> halted{false};
+    std::atomic<bool> playing{false};
+
+private:
+    RecordingKeyboard& _events;
+};
+
+class RecordingNoticeView final : public NoticeView {
+public:
+    void show_notice(const std::string& text, const std::string& colour) override {
+        if (text.empty()) return;
+        shown.push_back(text);
+        colours.push_back(colour);
+    }
+    std::vector<std::string> shown;
+    std::vector<std::string> colours;
+};
+
+class RecordingCommandsView final : public ActionCommandsView {
+public:
+    void show_popup(const std::string& title, const std::string& message) override {
+        popups.push_back(title + ": " + message);
+    }
+    void rebuild_action_panels() override { ++rebuilds; }
+    std::vector<std::string> popups;
+    int rebuilds = 0;
+};
+
+class RecordingButtons final : public ActionTestButtons {
+public:
+    void set_test_button(const std::string& text, bool enabled) override {
+        texts.push_back(text);
+        test_enabled = enabled;
+    }
+    void set_stop_enabled(bool enabled) override { stop_enabled = enabled; }
+    std::vector<std::string> texts;
+    bool test_enabled = true;
+    bool stop_enabled = false;
+};
+
+inline std::filesystem::path fresh_dir(const std::string& tag) {
+    auto dir = std::filesystem::temp_directory_path() / ("krv-" + tag + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+struct ActionRig {
+    explicit ActionRig(const std::string& tag = "actions") : dir(fresh_dir(tag)) { notices.attach(&notice_view); }
+    ~ActionRig() { std::filesystem::remove_all(dir); }
+
+    // Moves the manual clock in steps, running the UI tasks the timers post.
+    void tick(double seconds) {
+        for (double t = 0; t < seconds - 1e-9; t += 0.25) {
+            scheduler.advance(0.25);
+            while (ui.drain_pass() > 0) {
+            }
+        }
+    }
+    // Real-time wait for the worker, running the UI tasks it posts.
+    template <class F>
+    bool settle(F cond, double seconds = 10) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            while (ui.drain_pass() > 0) {
+            }
+            if (cond()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return cond();
+    }
+    // The worker is idle and every posted task has run.
+    bool idle() {
+        return settle([&] {
+            return !sound.playing.load() && worker.action_queue().size() == 0 && worker.current_action_id().empty() &&
+                   ui.size() == 0;
+        });
+    }
+    Json action(const std::string& id) const { return state.get_action_by_id(id).value_or(Json()); }
+    Json record(const std::string& id) const {
+        return state.read([&](const StateStore::Collections& c) {
+            for (const Json& a : c.actions)
+                if (a.value("id", Json()) == id) return a;
+            return Json();
+        });
+    }
+    void set(Json actions, Json mappings = Json::array()) {
+        state.update([&](StateStore::Collections& c) {
+            c.actions = std::move(actions);
+            c.mappings = std::move(mappings);
+        });
+    }
+    std::vector<std::string> queued() const {
+        std::vector<std::string> out;
+        for (const auto& item : worker.action_queue().snapshot())
+            out.push_back(item.action_id + (item.is_test() ? "/test" : ""));
+        return out;
+    }
+
+    std::filesystem::path dir;
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+    std::ostringstream diag;
+    UiTaskQueue ui{diag};
+    SchedulerUiTimers timers{scheduler, ui};
+    Notices notices{timers};
+    RecordingNoticeView notice_view;
+    StateStore state{dir / "launcher_config.json", clock};
+    RecordingKeyboard keys;
+    HoldingSound sound{keys};
+    std::atomic<bool> closing{false};
+    std::atomic<bool> online{true};
+    ActionTestState fields;
+    ActionWorker worker{state,
+                        keys,
+                        sound,
+                        ui,
+                        {closing, online},
+                        fields,
+                        [this](long long gen, const std::string& id, const std::string& msg) {
+                            tests._finish_action_test(gen, id, msg);
+                        },
+                        [](double) {}};
+    ActionTests tests{{fields, state, worker, timers, notices, closing, online}};
+    RecordingCommandsView view;
+    std::vector<std::string> forgotten;
+    long long ns = 1'765'000'000'000'000'000;
+    ActionCommands commands{{state, worker, tests, notices, view,
+                             [this](const std::string& id) { forgotten.push_back(id); }, [this] { return ns; }}};
+};
+
+}  // namespace krv::testing
