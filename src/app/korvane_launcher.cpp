@@ -54,7 +54,9 @@ KorvaneLauncher::KorvaneLauncher(Options options)
       _sound_preview(_sound_library, &_mixer, _os_wav.get(), _sound_messages),
       _actions(_state, *_keyboard, _action_sound, _ui_tasks,
                ActionWorker::Flags{_app_closing, _internet.internet_online_flag()}, _action_tests,
-               [](long long, const std::string&, const std::string&) {}),
+               [this](long long generation, const std::string& id, const std::string& message) {
+                   _action_test_runs._finish_action_test(generation, id, message);
+               }),
       _gift_trigger(_gift_catalogue, _state, _logs, _actions),
       _gifts(_scheduler, _ui_tasks, _app_closing, _logs, _gift_trigger),
       _simple(_state, _logs, _actions),
@@ -231,6 +233,7 @@ void KorvaneLauncher::on_app_close() {
     if (_shutdown_started) return;
     _shutdown_started = true;
     _app_closing = true;
+    _action_test_runs.on_app_close();
     _ui_tasks.close();
     _connection.end_by_outside_stop();
     _connection.mark_not_listening();

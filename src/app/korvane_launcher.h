@@ -9,7 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "app/action_adapters.h"
+#include "app/action_editor_controller.h"
+#include "app/actions_panel_controller.h"
 #include "app/chat_reading_controller.h"
+#include "app/no_picker_windows.h"
 #include "app/trigger_adapters.h"
 #include "core/app_paths.h"
 #include "core/clock.h"
@@ -30,6 +34,7 @@
 #include "platform/protect.h"
 #include "platform/wavplayer.h"
 #include "sound/audio_mixer.h"
+#include "sound/sound_import.h"
 #include "sound/sound_library.h"
 #include "sound/sound_pack_sync.h"
 #include "sound/sound_player.h"
@@ -43,6 +48,8 @@
 #include "speech/speech_worker.h"
 #include "speech/voxora_loader.h"
 #include "state/state_store.h"
+#include "triggers/action_commands.h"
+#include "triggers/action_tests.h"
 #include "triggers/action_worker.h"
 #include "triggers/gift_aggregation.h"
 #include "triggers/gift_catalogue.h"
@@ -55,6 +62,7 @@
 #include "ui/dashboard.h"
 #include "ui/event_log_view.h"
 #include "ui/main_window.h"
+#include "ui/sound_file_dialog.h"
 
 namespace krv {
 
@@ -110,6 +118,16 @@ public:
     bool internet_online() const { return _internet.internet_online(); }
     void build_general_panel();
     ui::Dashboard* dashboard() const { return _dashboard.data(); }
+    // The middle panel: the new-action form and the action list.
+    void build_actions_panel();
+    void build_mappings_panel();
+    void open_profile_transfer_modal();
+    void open_action_modal(const Json& action);
+    PickerWindows& pickers() { return _no_pickers; }
+    ActionsPanelController& actions_ui() { return _actions_ui; }
+    ActionEditorController& action_editor() { return _action_editor; }
+    ActionTests& action_tests() { return _action_test_runs; }
+    ActionWorker& action_worker() { return _actions; }
 
     ui::MainWindow& root() { return *_root; }
     long long connect_attempt() const { return _connection.current_attempt(); }
@@ -193,6 +211,26 @@ private:
     LikeAccumulator _likes;
     LiveTriggerSinks _trigger_sinks{_gifts, _likes, _simple};
     ChatGiftsToAggregation _chat_gifts{_gifts};
+
+    // The actions panel, its edit window and the action test runs.
+    ActionTests _action_test_runs{
+        {_action_tests, _state, _actions, _ui_timers, _notices, _app_closing, _internet.internet_online_flag()}};
+    LauncherActionView _action_view{[this](const std::string& t, const std::string& m) { show_popup(t, m); },
+                                    [this] {
+                                        build_actions_panel();
+                                        build_mappings_panel();
+                                    }};
+    ActionCommands _action_commands{{_state, _actions, _action_test_runs, _notices, _action_view,
+                                     [this](const std::string& id) { _gift_trigger.forget_action(id); }}};
+    ui::QtSoundFileDialog _sound_dialog{_root.get()};
+    sound::SoundImporter _sound_importer{_sound_library, _sound_dialog, _sound_messages};
+    NoPickerWindows _no_pickers;
+    ActionEditorController _action_editor{
+        {_action_commands, _sound_preview, _sound_importer, [this]() -> PickerWindows& { return pickers(); }}};
+    ActionsPanelController _actions_ui{{_state, _action_commands, _action_test_runs, _sound_library, _sound_preview,
+                                        _sound_importer, [this]() -> PickerWindows& { return pickers(); },
+                                        [this] { open_profile_transfer_modal(); },
+                                        [this](const Json& a) { open_action_modal(a); }}};
 
     // Chat reading.
     speech::SpeechGeneration _tts_generation{0};

@@ -14,6 +14,7 @@ net::ConnectivityView::Screen KorvaneLauncher::current_screen() {
 void KorvaneLauncher::stop_runtime_for_internet_loss() {
     _connection.end_by_outside_stop();
     stop_all_runtime();
+    _action_test_runs.on_internet_lost();
 }
 
 void KorvaneLauncher::offline_screen_not_found() {

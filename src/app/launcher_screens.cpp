@@ -54,6 +54,7 @@ void KorvaneLauncher::setup_dashboard() {
     _connection_view = std::make_unique<ui::QtConnectionView>(_dashboard->status_lbl, _dashboard->conn_btn);
     _connection.attach_view(_connection_view.get());
     build_general_panel();
+    build_actions_panel();
     _build_event_log_blocks();
 }
 
@@ -92,6 +93,14 @@ void KorvaneLauncher::build_general_panel() {
     auto* comments = new ui::EventLogBlock("ANLIK CHAT YORUM TAKİBİ", 140, panel);
     layout->insertWidget(layout->count() - 1, comments);
     _logs.attach(EventLog::comment, comments);
+}
+
+void KorvaneLauncher::build_actions_panel() {
+    if (_dashboard) _actions_ui.build(_dashboard->actions_frame);
+}
+
+void KorvaneLauncher::open_action_modal(const Json& action) {
+    _action_editor.open_action_modal(action, _root.get());
 }
 
 void KorvaneLauncher::show_offline_screen() {

@@ -63,9 +63,13 @@ public:
     void show_popup(const std::string& title, const std::string& message) override {
         popups.push_back(title + ": " + message);
     }
-    void rebuild_action_panels() override { ++rebuilds; }
+    void rebuild_action_panels() override {
+        ++rebuilds;
+        if (on_rebuild) on_rebuild();
+    }
     std::vector<std::string> popups;
     int rebuilds = 0;
+    std::function<void()> on_rebuild;
 };
 
 class RecordingButtons final : public ActionTestButtons {
