@@ -10,6 +10,8 @@
 #include <string>
 
 #include "app/chat_reading_controller.h"
+#include "app/launcher_pickers.h"
+#include "app/picker_windows.h"
 #include "app/trigger_adapters.h"
 #include "core/app_paths.h"
 #include "core/clock.h"
@@ -46,6 +48,7 @@
 #include "triggers/action_worker.h"
 #include "triggers/gift_aggregation.h"
 #include "triggers/gift_catalogue.h"
+#include "triggers/gift_images.h"
 #include "triggers/gift_trigger.h"
 #include "triggers/like_accumulator.h"
 #include "triggers/live_trigger_sinks.h"
@@ -124,6 +127,10 @@ public:
     bool offline_screen_active() const { return _offline_screen_active; }
     net::AccountSignin& signin() { return _signin; }
     ui::ChatReadingBox* chat_reading_box() const { return _chat_reading_ui.box(); }
+    // The picker windows the panels open (gift, action, key, sound).
+    PickerWindows& pickers() { return _pickers; }
+    // Gift images as pixmaps, converted once per file and size (picker and mapping rows).
+    ui::GiftPixmaps& gift_pixmaps() { return _pickers.gift_pixmaps(); }
 
 private:
     // Reactions to a change of reachability (UI thread).
@@ -183,6 +190,9 @@ private:
     sound::SoundPlayer _sound_player;
     sound::SoundPreview _sound_preview;
     sound::SoundPackSync _sound_sync{_sound_library};
+    GiftImageCache _gift_images{_gift_catalogue};
+    LauncherPickers _pickers{
+        {_root.get(), _ui_timers, _gift_catalogue, _gift_images, _state, _sound_library, _sound_preview}};
     ActionSoundAdapter _action_sound{_sound_player};
     ActionTestState _action_tests;
     ui::QtEventLogs _logs;
