@@ -13,7 +13,8 @@
 #include "app/action_editor_controller.h"
 #include "app/actions_panel_controller.h"
 #include "app/chat_reading_controller.h"
-#include "app/no_picker_windows.h"
+#include "app/launcher_pickers.h"
+#include "app/picker_windows.h"
 #include "app/trigger_adapters.h"
 #include "core/app_paths.h"
 #include "core/clock.h"
@@ -53,6 +54,7 @@
 #include "triggers/action_worker.h"
 #include "triggers/gift_aggregation.h"
 #include "triggers/gift_catalogue.h"
+#include "triggers/gift_images.h"
 #include "triggers/gift_trigger.h"
 #include "triggers/like_accumulator.h"
 #include "triggers/live_trigger_sinks.h"
@@ -123,7 +125,6 @@ public:
     void build_mappings_panel();
     void open_profile_transfer_modal();
     void open_action_modal(const Json& action);
-    PickerWindows& pickers() { return _no_pickers; }
     ActionsPanelController& actions_ui() { return _actions_ui; }
     ActionEditorController& action_editor() { return _action_editor; }
     ActionTests& action_tests() { return _action_test_runs; }
@@ -142,6 +143,10 @@ public:
     bool offline_screen_active() const { return _offline_screen_active; }
     net::AccountSignin& signin() { return _signin; }
     ui::ChatReadingBox* chat_reading_box() const { return _chat_reading_ui.box(); }
+    // The picker windows the panels open (gift, action, key, sound).
+    PickerWindows& pickers() { return _pickers; }
+    // Gift images as pixmaps, converted once per file and size (picker and mapping rows).
+    ui::GiftPixmaps& gift_pixmaps() { return _pickers.gift_pixmaps(); }
 
 private:
     // Reactions to a change of reachability (UI thread).
@@ -201,6 +206,9 @@ private:
     sound::SoundPlayer _sound_player;
     sound::SoundPreview _sound_preview;
     sound::SoundPackSync _sound_sync{_sound_library};
+    GiftImageCache _gift_images{_gift_catalogue};
+    LauncherPickers _pickers{
+        {_root.get(), _ui_timers, _gift_catalogue, _gift_images, _state, _sound_library, _sound_preview}};
     ActionSoundAdapter _action_sound{_sound_player};
     ActionTestState _action_tests;
     ui::QtEventLogs _logs;
@@ -224,7 +232,6 @@ private:
                                      [this](const std::string& id) { _gift_trigger.forget_action(id); }}};
     ui::QtSoundFileDialog _sound_dialog{_root.get()};
     sound::SoundImporter _sound_importer{_sound_library, _sound_dialog, _sound_messages};
-    NoPickerWindows _no_pickers;
     ActionEditorController _action_editor{
         {_action_commands, _sound_preview, _sound_importer, [this]() -> PickerWindows& { return pickers(); }}};
     ActionsPanelController _actions_ui{{_state, _action_commands, _action_test_runs, _sound_library, _sound_preview,
