@@ -84,6 +84,13 @@ void PickerWindow::clear_rows() {
     _rows = rows;
 }
 
+void PickerWindow::_space_rows(int y) {
+    // y px above and below each row, through the layout rather than a holder widget per row:
+    // half the widgets to build in each batch.
+    _rows_layout->setContentsMargins(0, y, 0, y);
+    _rows_layout->setSpacing(2 * y);
+}
+
 int PickerWindow::row_count() const {
     return _rows_layout ? _rows_layout->count() - 1 : 0;
 }
@@ -97,7 +104,8 @@ QPushButton* PickerWindow::_choice_button(QWidget* parent, const QString& text) 
 
 QPushButton* PickerWindow::add_button_row(const QString& text) {
     auto* button = _choice_button(_rows, text);
-    _rows_layout->insertWidget(_rows_layout->count() - 1, with_margins(button, 0, 3, 3));
+    _space_rows(3);
+    _rows_layout->insertWidget(_rows_layout->count() - 1, button);
     return button;
 }
 
@@ -118,7 +126,8 @@ QPushButton* PickerWindow::add_image_row(const QPixmap* image, const QString& te
     }
     auto* button = _choice_button(row, text);
     layout->addWidget(button, 1);
-    _rows_layout->insertWidget(_rows_layout->count() - 1, with_margins(row, 0, 4, 4));
+    _space_rows(4);
+    _rows_layout->insertWidget(_rows_layout->count() - 1, row);
     return button;
 }
 

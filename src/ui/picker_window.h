@@ -53,6 +53,7 @@ protected:
 
 private:
     QPushButton* _choice_button(QWidget* parent, const QString& text);
+    void _space_rows(int y);
 
     QLineEdit* _entry;
     QScrollArea* _list;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "ui/theme.h"
@@ -69,6 +70,14 @@ SoundPickerWindow::SoundPickerWindow(QWidget* parent, Handlers handlers)
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _list->setFrameShape(QFrame::NoFrame);
     column->addWidget(with_margins(_list, 14, 0, 10), 1);
+    _rows = new QWidget();
+    _rows->setObjectName("sound_rows");
+    _rows_layout = new QVBoxLayout(_rows);
+    // Rows sit 6 px above and below each: 6 px at the ends, 12 px between two rows.
+    _rows_layout->setContentsMargins(0, 6, 0, 6);
+    _rows_layout->setSpacing(12);
+    _rows_layout->addStretch(1);
+    _list->setWidget(_rows);
 
     auto* info = new QWidget(this);
     auto* info_layout = new QHBoxLayout(info);
@@ -96,42 +105,50 @@ SoundPickerWindow::SoundPickerWindow(QWidget* parent, Handlers handlers)
 }
 
 void SoundPickerWindow::show_page(const QString& counter, const std::vector<std::string>& names) {
-    auto* rows = new QWidget();
-    rows->setObjectName("sound_rows");
-    _rows_layout = new QVBoxLayout(rows);
-    _rows_layout->setContentsMargins(0, 0, 0, 0);
-    _rows_layout->setSpacing(0);
-    for (const auto& name : names) _rows_layout->addWidget(with_margins(_row(rows, name), 0, 6, 6));
-    _rows_layout->addStretch(1);
-    _list->setWidget(rows);  // deletes the previous page's rows
-    _rows = rows;
+    _names = names;
+    while (_pool.size() < _names.size()) _pool.push_back(_make_row(_pool.size()));
+    for (std::size_t i = 0; i < _pool.size(); ++i) {
+        if (i < _names.size()) {
+            const QString text = QString::fromStdString(_names[i]);
+            _pool[i].name->setText(text);
+            _pool[i].name->setToolTip(text);
+        }
+        _pool[i].frame->setVisible(i < _names.size());
+    }
+    _list->verticalScrollBar()->setValue(0);
     _count->setText(counter);
 }
 
-int SoundPickerWindow::row_count() const {
-    return _rows_layout ? _rows_layout->count() - 1 : 0;
-}
-
-QWidget* SoundPickerWindow::_row(QWidget* parent, const std::string& name) {
-    auto* row = new QFrame(parent);
+SoundPickerWindow::Row SoundPickerWindow::_make_row(std::size_t index) {
+    auto* row = new QFrame(_rows);
     row->setObjectName("sound_row");
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(10, 8, 8, 8);
     layout->setSpacing(8);
-    const QString text = QString::fromStdString(name);
-    auto* label = new QLabel(text, row);
+    auto* label = new QLabel(row);
     label->setObjectName("sound_name");
-    label->setToolTip(text);
     // A long name is cut at the row's edge rather than widening the window.
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* pick = fixed_button(QStringLiteral("Seç"), "sound_pick", 80, row);
     auto* listen = fixed_button(QStringLiteral("Dinle"), "sound_listen", 90, row);
-    connect(pick, &QPushButton::clicked, this, [this, name] { guarded([&] { _h.pick(name); }); });
-    connect(listen, &QPushButton::clicked, this, [this, name] { guarded([&] { _h.listen(name); }); });
+    // The row's name is read at the click: the row shows another name on another page.
+    connect(pick, &QPushButton::clicked, this, [this, index] {
+        if (index < _names.size()) {
+            const std::string name = _names[index];
+            guarded([&] { _h.pick(name); });
+        }
+    });
+    connect(listen, &QPushButton::clicked, this, [this, index] {
+        if (index < _names.size()) {
+            const std::string name = _names[index];
+            guarded([&] { _h.listen(name); });
+        }
+    });
     layout->addWidget(label, 1);
     layout->addWidget(pick);
     layout->addWidget(listen);
-    return row;
+    _rows_layout->insertWidget(_rows_layout->count() - 1, row);
+    return {row, label};
 }
 
 void SoundPickerWindow::closeEvent(QCloseEvent* event) {

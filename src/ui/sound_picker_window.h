@@ -38,9 +38,9 @@ public:
     QLineEdit* search_entry() const { return _entry; }
     QLabel* sound_count_lbl() const { return _count; }
 
-    // Replaces the rows by one row per name and shows the counter text.
+    // Shows one row per name (and no other row) and the counter text.
     void show_page(const QString& counter, const std::vector<std::string>& names);
-    int row_count() const;
+    int row_count() const { return static_cast<int>(_names.size()); }
     // Runs the close step (once) and destroys the window.
     void close_picker() { close(); }
 
@@ -48,14 +48,22 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QWidget* _row(QWidget* parent, const std::string& name);
+    struct Row {
+        QWidget* frame;
+        QLabel* name;
+    };
+    Row _make_row(std::size_t index);
 
     Handlers _h;
     QLineEdit* _entry;
     QScrollArea* _list;
     QLabel* _count;
-    QPointer<QWidget> _rows;
-    QVBoxLayout* _rows_layout = nullptr;
+    QWidget* _rows;
+    QVBoxLayout* _rows_layout;
+    // A page's rows are reused by the next page: paging and searching only change texts,
+    // which keeps each change well within one frame.
+    std::vector<Row> _pool;
+    std::vector<std::string> _names;
     bool _closed = false;
 };
 

@@ -24,7 +24,10 @@ inline QStringList picker_rows(QWidget* picker) {
     QStringList texts;
     if (!picker) return texts;
     if (picker->objectName() == "sound_picker") {
-        for (auto* l : picker->findChildren<QLabel*>("sound_name")) texts << l->text();
+        // Rows are reused from page to page; the hidden ones show nothing.
+        for (auto* row : picker->findChildren<QWidget*>("sound_row")) {
+            if (!row->isHidden()) texts << row->findChild<QLabel*>("sound_name")->text();
+        }
     } else {
         for (auto* b : picker->findChildren<QPushButton*>("picker_choice")) texts << b->text();
     }
@@ -50,7 +53,7 @@ inline bool click_picker_row(QWidget* picker, const QString& text) {
     if (picker->objectName() == "sound_picker") {
         for (auto* row : picker->findChildren<QWidget*>("sound_row")) {
             auto* name = row->findChild<QLabel*>("sound_name");
-            if (name && name->text() == text) {
+            if (!row->isHidden() && name && name->text() == text) {
                 row->findChild<QPushButton*>("sound_pick")->click();
                 return true;
             }

@@ -23,7 +23,8 @@ void click(QWidget* picker, const char* name) {
 
 TEST_F(PickersTest, SoundPickerPagesFortyAtATimeAndSearchStartsOnPageOne) {
     add_sounds(numbered_sounds(85));
-    pickers.open_sound_picker_window_for([](const std::string&) {});
+    std::vector<std::string> chosen;
+    pickers.open_sound_picker_window_for([&](const std::string& n) { chosen.push_back(n); });
     QWidget* picker = find_open_picker("sound_picker");
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->windowTitle(), "Ses Dosyası Seç");
@@ -43,7 +44,6 @@ TEST_F(PickersTest, SoundPickerPagesFortyAtATimeAndSearchStartsOnPageOne) {
               (QStringList{"efekt_180.wav", "efekt_181.wav", "efekt_182.wav", "efekt_183.wav", "efekt_184.wav"}));
     click(picker, "sound_next");  // last page: stays
     EXPECT_EQ(counter(picker), "Toplam: 85  |  Sayfa: 3/3");
-    EXPECT_EQ(picker->findChildren<QPushButton*>("sound_listen").size(), 5);
 
     auto* entry = picker->findChild<QLineEdit*>("sound_search");
     EXPECT_EQ(entry->placeholderText(), "Ara (dosya adı)");
@@ -53,6 +53,14 @@ TEST_F(PickersTest, SoundPickerPagesFortyAtATimeAndSearchStartsOnPageOne) {
     type_into(entry, "x");
     EXPECT_EQ(counter(picker), "Toplam: 0  |  Sayfa: 1/1");
     EXPECT_TRUE(picker_rows(picker).isEmpty());
+
+    // Back to the whole list, second page: each row's "Seç" picks the name it shows now.
+    entry->clear();
+    click(picker, "sound_next");
+    EXPECT_EQ(counter(picker), "Toplam: 85  |  Sayfa: 2/3");
+    EXPECT_EQ(picker_rows(picker).size(), 40);
+    ASSERT_TRUE(click_picker_row(picker, "efekt_141.wav"));
+    EXPECT_EQ(chosen, (std::vector<std::string>{"efekt_141.wav"}));
 }
 
 TEST_F(PickersTest, ClosingTheSoundPickerDuringAPreviewStopsItAndPicksNothing) {
