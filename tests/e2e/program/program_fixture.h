@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 
 #include "support/qt_wait.h"
@@ -78,5 +80,17 @@ private:
     int _port;
     pid_t _pid = -1;
 };
+
+// The service stand-in with one account, answering on `port`, and the program's remembered
+// sign-in for that account in dir/Korvane.
+inline std::unique_ptr<ServiceProcess> start_service_with_account(const fs::path& dir, int port) {
+    auto service = std::make_unique<ServiceProcess>(dir / "service.sqlite", port);
+    if (!service->add_user("yayinci@krv.local", "Uzun-Gizli-Sifre-42")) return nullptr;
+    service->start();
+    for (int i = 0; i < 250 && !service->answering(); ++i) ::usleep(20000);
+    std::ofstream(dir / "Korvane" / "config.json")
+        << R"({"email": "yayinci@krv.local", "password": "Uzun-Gizli-Sifre-42"})";
+    return service;
+}
 
 }  // namespace

@@ -25,12 +25,8 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir / "Korvane");
         port = free_port();
-        service = std::make_unique<ServiceProcess>(dir / "service.sqlite", port);
-        ASSERT_TRUE(service->add_user("yayinci@krv.local", "Uzun-Gizli-Sifre-42"));
-        service->start();
-        for (int i = 0; i < 250 && !service->answering(); ++i) pump(20);
-        std::ofstream(dir / "Korvane" / "config.json")
-            << R"({"email": "yayinci@krv.local", "password": "Uzun-Gizli-Sifre-42"})";
+        service = start_service_with_account(dir, port);
+        ASSERT_NE(service, nullptr);
     }
     void TearDown() override {
         launcher.reset();
