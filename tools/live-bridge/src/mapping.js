@@ -191,9 +191,12 @@ export function errorCode(err) {
     }
     if (names.includes('UserOfflineError')) return 'live_not_found';
     if (names.includes('InvalidUniqueIdError')) return 'user_not_found';
-    // Every source that resolves a user name to a room failed: there is no such user.
+    // Every source that resolves a user name to a room failed: there is no such user, unless
+    // none of them could be reached at all (each failed with a system error code: ENOTFOUND, ...).
     if (names.includes('InvalidResponseCompositeError') && /room.?id/i.test(String(err?.config?.routeId ?? ''))) {
-        return 'user_not_found';
+        const errs = Array.isArray(err.config.requestErrs) ? err.config.requestErrs : [];
+        const unreachable = errs.length > 0 && errs.every((e) => /^E[A-Z_]+$/.test(String(e?.code ?? '')));
+        return unreachable ? 'network_error' : 'user_not_found';
     }
     const name = names.find((n) => n !== 'Error' && n !== 'Object') ?? 'connect_failed';
     return name

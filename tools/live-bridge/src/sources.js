@@ -15,13 +15,13 @@ export async function packageSource({ signApiKey } = {}) {
 }
 
 // An error whose class bears the platform client's error name (UserOfflineError, ...).
-export function namedError(name, message = name) {
+export function namedError(name, message = name, members = {}) {
     const Named = { [name]: class extends Error {} }[name];
-    return new Named(message);
+    return Object.assign(new Named(message), members);
 }
 
 // A fake room: emits the events of its script, in the shapes the package documents.
-// Script: { error: {name, message} } or { events: [{ at: seconds, event: name, data }] }.
+// Script: { error: {name, message, ...members} } or { events: [{ at: seconds, event: name, data }] }.
 // An event named "connected" marks when connect() resolves; without one it resolves at once.
 export class FakeConnection extends EventEmitter {
     constructor(uniqueId, script) {
@@ -34,8 +34,8 @@ export class FakeConnection extends EventEmitter {
 
     connect() {
         if (this.script.error) {
-            const { name, message } = this.script.error;
-            return new Promise((_, reject) => setTimeout(() => reject(namedError(name, message)), 10));
+            const { name, message, ...members } = this.script.error;
+            return new Promise((_, reject) => setTimeout(() => reject(namedError(name, message, members)), 10));
         }
         const events = this.script.events ?? [];
         const hasConnected = events.some((e) => e.event === 'connected');

@@ -6,11 +6,22 @@ import { test } from 'node:test';
 
 import { AYSE, fakeBridge, openRoom, waitFor } from './helpers.js';
 
+const roomIdFailure = (requestErrs) => ({
+    error: {
+        name: 'InvalidResponseCompositeError',
+        message: 'Failed to retrieve Room ID from all sources.',
+        config: { routeId: 'fetchRoomIdRoute', requestErrs },
+    },
+});
+
 test("the client's not-found errors become user_not_found and live_not_found, then the socket closes", async () => {
     const cases = [
         ['kimseyok', { error: { name: 'InvalidUniqueIdError', message: 'no such user' } }, 'user_not_found'],
         ['uyuyor', { error: { name: 'UserOfflineError', message: 'The requested user is not live' } }, 'live_not_found'],
         ['zaman', { error: { name: 'ConnectTimeoutError', message: 'took too long' } }, 'connect_timeout_error'],
+        // The room id could not be resolved: TikTok answered without one, or nothing answered.
+        ['yanitsiz', roomIdFailure([{ code: 'ERR_NON_2XX_3XX_RESPONSE' }, { code: 'ENOTFOUND' }]), 'user_not_found'],
+        ['agsiz', roomIdFailure([{ code: 'ENOTFOUND' }, { code: 'ECONNREFUSED' }]), 'network_error'],
     ];
     const { bridge, made, url } = await fakeBridge(Object.fromEntries(cases.map(([name, script]) => [name, script])));
     try {
@@ -22,7 +33,7 @@ test("the client's not-found errors become user_not_found and live_not_found, th
         // A user name with no script at all is an unknown user too.
         const { frames } = await openRoom(url('hiç-yok')).done;
         assert.equal(frames[0].error, 'user_not_found');
-        assert.equal(made.length, 4);
+        assert.equal(made.length, cases.length + 1);
     } finally {
         await bridge.close();
     }
