@@ -3,7 +3,7 @@
 set(KRV_SERVICE_URL "http://127.0.0.1:8765" CACHE STRING "Maker's web service base address (KRV_SERVICE_URL)")
 set(KRV_PRODUCT_URL "http://127.0.0.1:8765/vantro" CACHE STRING "Product page address (KRV_PRODUCT_URL)")
 set(KRV_TIKTOK_PROBE_URL "http://127.0.0.1:8766/" CACHE STRING "Second reachability probe (KRV_TIKTOK_PROBE_URL)")
-set(KRV_LIVE_URL "ws://127.0.0.1:8766" CACHE STRING "Live relay base address (KRV_LIVE_URL)")
+set(KRV_LIVE_URL "bridge" CACHE STRING "Live relay base address (KRV_LIVE_URL); \"bridge\": TikTok's rooms through tools/live-bridge")
 set(KRV_VOICE_URL "wss://speech.platform.bing.com/consumer/speech/synthesize/readaloud/edge/v1" CACHE STRING "Neural voice endpoint (KRV_VOICE_URL)")
 set(KRV_VOICE_TOKEN "6A5AA1D4EAFF4E9FB37E23D68491D6F4" CACHE STRING "Neural voice client token (KRV_VOICE_TOKEN)")
 set(KRV_VOICE_CHROMIUM_VERSION "143.0.3650.75" CACHE STRING "Browser version announced to the voice service")

@@ -66,7 +66,7 @@ KorvaneLauncher::KorvaneLauncher(Options options)
       _voxora({_paths.app_data_dir / "voxora", _paths.program_dir}, _diagnostics),
       _speech_engine(_speech_ctx, _voxora, _speech_output),
       _tts(_speech_ctx, _speech_engine),
-      _live_clients(_services, _diagnostics),
+      _live_clients(_services, _paths.program_dir, _diagnostics),
       _connection(_live_clients, _scheduler, _ui_tasks, _state, _notices, _logs, _intake,
                   live::ConnectionHooks{
                       .app_closing = [this] { return _app_closing.load(); },
@@ -252,6 +252,7 @@ void KorvaneLauncher::on_app_close() {
     guarded([&] { _clear_tts_queue_on_shutdown(); });
     guarded([&] { _stop_every_sound(); });
     guarded([&] { _connection.stop_client(true); });
+    guarded([&] { _live_clients.stop_bridge(); });
     guarded([&] { _internet.shutdown(); });
     guarded([&] { _http.close(); });
     guarded([&] { _ui_tasks.discard_all(); });

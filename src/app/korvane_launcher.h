@@ -26,6 +26,7 @@
 #include "live/comment_handler.h"
 #include "live/connection.h"
 #include "live/event_identity_intake.h"
+#include "live/live_clients.h"
 #include "live/relay_client.h"
 #include "net/account_signin.h"
 #include "net/http_client.h"
@@ -258,7 +259,7 @@ private:
         {_state, _chat_reading, _tts, _speech_engine, _voxora, _notices, _app_closing}};
 
     // The live room; declared last so that its runners end before the parts they feed.
-    live::RelayClientFactory _live_clients;
+    live::LiveClients _live_clients;
     live::EventIntake _intake;
     live::LiveConnection _connection;
     std::unique_ptr<ui::QtConnectionView> _connection_view;

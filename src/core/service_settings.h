@@ -16,6 +16,12 @@ struct ServiceSettings {
     std::string ca_bundle;  // KRV_CA_BUNDLE
 
     static ServiceSettings from_environment();
+    // The live address that means the live bridge (tools/live-bridge) for TikTok's real rooms.
+    bool uses_live_bridge() const { return live_url == LIVE_BRIDGE_ADDRESS; }
+
+    static constexpr const char* LIVE_BRIDGE_ADDRESS = "bridge";
+    // With the bridge, the second reachability probe is TikTok's own home page.
+    static constexpr const char* TIKTOK_HOME_URL = "https://www.tiktok.com/";
 };
 
 // The environment variable's value, or fallback when it is unset or empty.

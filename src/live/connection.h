@@ -112,7 +112,9 @@ private:
     // Runner thread.
     void _run(AttemptId attempt, std::string user_name, LiveHandlers handlers);
     enum class TryOutcome { ended, not_found, failed, superseded };
-    TryOutcome _try_connect(AttemptId attempt, const std::string& candidate, const LiveHandlers& handlers);
+    // A failure may come with its own text for the user (a live client that cannot be made).
+    TryOutcome _try_connect(AttemptId attempt, const std::string& candidate, const LiveHandlers& handlers,
+                            std::string& failure_message);
     void _register_handlers(Client& client, AttemptId attempt, const LiveHandlers& handlers);
     bool _pause_between_passes(AttemptId attempt);
     void _report(AttemptId attempt, const std::string& message);

@@ -15,14 +15,15 @@ void LiveConnection::_run(AttemptId attempt, std::string user_name, LiveHandlers
     const std::vector<std::string> candidates = connection_candidates(user_name);
     for (int pass = 0; pass < CONNECT_PASSES; ++pass) {
         for (const auto& candidate : candidates) {
-            switch (_try_connect(attempt, candidate, handlers)) {
+            std::string failure_message;
+            switch (_try_connect(attempt, candidate, handlers, failure_message)) {
                 case TryOutcome::superseded:
                     return;
                 case TryOutcome::ended:
                     _end_runner(attempt);
                     return;
                 case TryOutcome::failed:
-                    _report(attempt, ERROR_MESSAGE);
+                    _report(attempt, failure_message.empty() ? ERROR_MESSAGE : failure_message);
                     _end_runner(attempt);
                     return;
                 case TryOutcome::not_found:
@@ -43,11 +44,15 @@ void LiveConnection::_end_runner(AttemptId attempt) {
 }
 
 LiveConnection::TryOutcome LiveConnection::_try_connect(AttemptId attempt, const std::string& candidate,
-                                                        const LiveHandlers& handlers) {
+                                                        const LiveHandlers& handlers, std::string& failure_message) {
     if (!is_current(attempt)) return TryOutcome::superseded;
     std::shared_ptr<Client> client;
     try {
         client = std::shared_ptr<Client>(_clients.create(candidate));
+    } catch (const ClientUnavailable& e) {
+        _diagnostics << "[KRV LIVE] live client not created: " << e.what() << "\n";
+        failure_message = e.what();
+        return TryOutcome::failed;
     } catch (const std::exception& e) {
         _diagnostics << "[KRV LIVE] live client not created: " << e.what() << "\n";
         return TryOutcome::failed;

@@ -20,6 +20,12 @@ class LiveNotFound : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+// The client cannot be made at all (a missing platform component): what() is a text for
+// the user, shown instead of the general connection error.
+class ClientUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 // Any other failure of connect() throws another std::exception.
 
 using EventHandler = std::function<void(const Value& event)>;

@@ -44,7 +44,7 @@ protected:
         o.diagnostics = &diag;
         o.services.service_url = "http://127.0.0.1:" + std::to_string(port);
         o.services.tiktok_probe_url = "http://127.0.0.1:9/";
-        o.services.live_url = sim.base_url();
+        o.services.live_url = live_url.empty() ? sim.base_url() : live_url;
         o.probe_timeout_s = 1.0;
         launcher = std::make_unique<krv::KorvaneLauncher>(o);
         ASSERT_NE(launcher->dashboard(), nullptr) << diag.str();
@@ -68,6 +68,7 @@ protected:
     std::ostringstream sim_log, diag;
     krv::livesim::LiveSimServer sim{sim_log};
     std::unique_ptr<krv::KorvaneLauncher> launcher;
+    std::string live_url;  // empty: the in-process simulator
 };
 
 }  // namespace

@@ -1,0 +1,296 @@
+#include "live/bridge_process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+
+#include "build_settings.h"
+#include "core/service_settings.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace krv::live {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* PREFIX = "[KRV BRIDGE] ";
+constexpr const char* NODE_MISSING =
+    "Bağlantı hatası: Node.js bulunamadı (canlı yayın için Node.js 20 veya üstü gerekli).";
+constexpr const char* NODE_TOO_OLD = "Bağlantı hatası: Node.js sürümü eski (20 veya üstü gerekli).";
+constexpr const char* BRIDGE_MISSING = "Bağlantı hatası: canlı yayın köprüsü bulunamadı, programı yeniden kurun.";
+constexpr const char* BRIDGE_INCOMPLETE = "Bağlantı hatası: canlı yayın köprüsünün kurulumu eksik.";
+constexpr const char* BRIDGE_FAILED = "Bağlantı hatası: canlı yayın köprüsü başlatılamadı.";
+// The bridge's exit codes for a missing npm package and a Node.js that is too old.
+constexpr int EXIT_SETUP_MISSING = 3;
+constexpr int EXIT_NODE_TOO_OLD = 4;
+
+fs::path main_script(const fs::path& dir) {
+    return dir / "src" / "main.js";
+}
+}  // namespace
+
+std::vector<fs::path> live_bridge_dirs(const fs::path& program_dir) {
+    std::vector<fs::path> dirs;
+    if (std::string env = env_or("KRV_LIVE_BRIDGE_DIR", ""); !env.empty()) dirs.emplace_back(env);
+    if (!program_dir.empty()) {
+        dirs.push_back((program_dir / ".." / "share" / "krv-vantro" / "live-bridge").lexically_normal());
+        dirs.push_back((program_dir / ".." / "lib" / "krv-vantro" / "live-bridge").lexically_normal());
+    }
+    dirs.push_back(fs::path(build::SOURCE_DIR) / "tools" / "live-bridge");
+    return dirs;
+}
+
+fs::path find_live_bridge_dir(const fs::path& program_dir) {
+    for (const auto& dir : live_bridge_dirs(program_dir)) {
+        std::error_code ec;
+        if (fs::is_regular_file(main_script(dir), ec)) return dir;
+    }
+    return {};
+}
+
+#ifndef _WIN32
+
+fs::path find_in_path(const std::string& name) {
+    auto runnable = [](const fs::path& p) {
+        std::error_code ec;
+        return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
+    };
+    if (name.empty()) return {};
+    if (name.find('/') != std::string::npos) return runnable(name) ? fs::path(name) : fs::path();
+    const char* path = std::getenv("PATH");
+    std::string list = path ? path : "";
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(':', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string dir = list.substr(start, end - start);
+        if (!dir.empty() && runnable(fs::path(dir) / name)) return fs::path(dir) / name;
+        start = end + 1;
+    }
+    return {};
+}
+
+BridgeProcess::BridgeProcess(BridgeLaunch launch, std::ostream& diag) : _launch(std::move(launch)), _out(diag) {}
+
+BridgeProcess::~BridgeProcess() {
+    stop();
+}
+
+std::string BridgeProcess::ensure_started() {
+    std::unique_lock lock(_mutex);
+    // One start at a time; the others wait for its outcome.
+    _changed.wait(lock, [&] { return !_starting; });
+    if (_pid > 0 && _port && !_output_closed && _child_running_locked()) {
+        return "ws://127.0.0.1:" + std::to_string(*_port);
+    }
+    _starting = true;
+    try {
+        if (_pid > 0) _reap_locked(lock, true);  // it died or never came up: start afresh
+        _start_locked(lock);
+    } catch (...) {
+        _starting = false;
+        _changed.notify_all();
+        throw;
+    }
+    _starting = false;
+    _changed.notify_all();
+    return "ws://127.0.0.1:" + std::to_string(*_port);
+}
+
+void BridgeProcess::stop() {
+    std::unique_lock lock(_mutex);
+    // A start in progress fails at once: its child is ended.
+    if (_starting && _pid > 0) ::kill(_pid, SIGTERM);
+    _changed.wait(lock, [&] { return !_starting; });
+    if (_pid > 0) _reap_locked(lock, false);
+}
+
+void BridgeProcess::_start_locked(std::unique_lock<std::mutex>& lock) {
+    auto diag = [this](const std::string& line) {
+        std::lock_guard out(_diag_mutex);
+        _out << PREFIX << line << "\n" << std::flush;
+    };
+    std::error_code ec;
+    if (_launch.bridge_dir.empty() || !fs::is_regular_file(main_script(_launch.bridge_dir), ec)) {
+        diag("the live bridge is not installed (no src/main.js found)");
+        throw ClientUnavailable(BRIDGE_MISSING);
+    }
+    const fs::path node = find_in_path(_launch.node);
+    if (node.empty()) {
+        diag("Node.js (" + _launch.node + ") is not on the PATH");
+        throw ClientUnavailable(NODE_MISSING);
+    }
+    int in_pipe[2];
+    int out_pipe[2];
+    if (::pipe2(in_pipe, O_CLOEXEC) != 0) throw ClientUnavailable(BRIDGE_FAILED);
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
+        ::close(in_pipe[0]);
+        ::close(in_pipe[1]);
+        throw ClientUnavailable(BRIDGE_FAILED);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 2);
+    const std::string script = main_script(_launch.bridge_dir).string();
+    std::vector<std::string> args{node.string(), script, "--port", "0", "--parent-pipe"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    // The child inherits the environment: the event source setting and an optional signing key.
+    const int rc = ::posix_spawn(&pid, node.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in_pipe[0]);
+    ::close(out_pipe[1]);
+    if (rc != 0) {
+        ::close(in_pipe[1]);
+        ::close(out_pipe[0]);
+        diag("could not start " + node.string() + ": " + std::strerror(rc));
+        throw ClientUnavailable(NODE_MISSING);
+    }
+    _pid = pid;
+    _stdin_fd = in_pipe[1];
+    _port.reset();
+    _output_closed = false;
+    _exit_code.reset();
+    _reader = std::thread(&BridgeProcess::_read_output, this, out_pipe[0]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(_launch.start_timeout_s);
+    _changed.wait_until(lock, deadline, [&] { return _port.has_value() || _output_closed; });
+    if (_port) return;
+    const bool exited = _output_closed;
+    _reap_locked(lock, !exited);
+    if (!exited) diag("no port announced within the start time");
+    throw ClientUnavailable(exited ? _exit_message_locked() : BRIDGE_FAILED);
+}
+
+bool BridgeProcess::_child_running_locked() {
+    int status = 0;
+    // A reaped child is no longer waited for; _reap_locked takes ECHILD as its end.
+    return ::waitpid(_pid, &status, WNOHANG) == 0;
+}
+
+std::string BridgeProcess::_exit_message_locked() const {
+    if (_exit_code == EXIT_SETUP_MISSING) return BRIDGE_INCOMPLETE;
+    if (_exit_code == EXIT_NODE_TOO_OLD) return NODE_TOO_OLD;
+    return BRIDGE_FAILED;
+}
+
+void BridgeProcess::_reap_locked(std::unique_lock<std::mutex>& lock, bool force) {
+    const pid_t pid = _pid;
+    const int stdin_fd = _stdin_fd;
+    std::thread reader = std::move(_reader);
+    _pid = -1;
+    _stdin_fd = -1;
+    _port.reset();
+    // The reader needs the lock to report the end of the output.
+    lock.unlock();
+    if (stdin_fd >= 0) ::close(stdin_fd);  // the bridge ends when its parent pipe closes
+    int code = -1;
+    auto exited_within = [&](double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        do {
+            int status = 0;
+            const pid_t r = ::waitpid(pid, &status, WNOHANG);
+            if (r == pid || (r < 0 && errno == ECHILD)) {
+                if (r == pid && WIFEXITED(status)) code = WEXITSTATUS(status);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    };
+    if (pid > 0) {
+        if (force) ::kill(pid, SIGTERM);
+        if (!exited_within(force ? 2.0 : 3.0)) {
+            ::kill(pid, force ? SIGKILL : SIGTERM);
+            if (!exited_within(2.0)) {
+                ::kill(pid, SIGKILL);
+                exited_within(5.0);
+            }
+        }
+    }
+    if (reader.joinable()) reader.join();
+    lock.lock();
+    _exit_code = code;
+}
+
+void BridgeProcess::_read_output(int fd) {
+    static const std::regex LISTENING(R"(^listening on ws://127\.0\.0\.1:(\d{1,5})$)");
+    std::string pending;
+    char buf[4096];
+    auto line_done = [&](std::string line) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::smatch m;
+        if (std::regex_match(line, m, LISTENING)) {
+            std::lock_guard lock(_mutex);
+            if (!_port) {
+                _port = std::stoi(m[1].str());
+                _changed.notify_all();
+            }
+        }
+        std::lock_guard out(_diag_mutex);
+        if (line.rfind(PREFIX, 0) == 0)
+            _out << line << "\n" << std::flush;
+        else
+            _out << PREFIX << line << "\n" << std::flush;
+    };
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        pending.append(buf, static_cast<std::size_t>(n));
+        for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+            line_done(pending.substr(0, nl));
+            pending.erase(0, nl + 1);
+        }
+        // A runaway line is cut rather than held without end.
+        if (pending.size() > 64 * 1024) {
+            line_done(pending);
+            pending.clear();
+        }
+    }
+    if (!pending.empty()) line_done(pending);
+    ::close(fd);
+    std::lock_guard lock(_mutex);
+    _output_closed = true;
+    _changed.notify_all();
+}
+
+#else  // _WIN32
+
+// The Windows build has no child-process code for the bridge yet (CreateProcess with
+// inherited pipes would take the place of posix_spawn); connecting says so.
+fs::path find_in_path(const std::string&) {
+    return {};
+}
+BridgeProcess::BridgeProcess(BridgeLaunch launch, std::ostream& diag) : _launch(std::move(launch)), _out(diag) {}
+BridgeProcess::~BridgeProcess() = default;
+std::string BridgeProcess::ensure_started() {
+    throw ClientUnavailable(BRIDGE_MISSING);
+}
+void BridgeProcess::stop() {}
+void BridgeProcess::_start_locked(std::unique_lock<std::mutex>&) {}
+void BridgeProcess::_reap_locked(std::unique_lock<std::mutex>&, bool) {}
+void BridgeProcess::_read_output(int) {}
+bool BridgeProcess::_child_running_locked() {
+    return false;
+}
+std::string BridgeProcess::_exit_message_locked() const {
+    return BRIDGE_FAILED;
+}
+
+#endif
+
+}  // namespace krv::live

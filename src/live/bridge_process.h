@@ -1,0 +1,68 @@
+#pragma once
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "live/live_client.h"
+
+namespace krv::live {
+
+// How to start the live bridge (tools/live-bridge): the Node.js program and the bridge's folder.
+struct BridgeLaunch {
+    std::string node = "node";  // a path, or a name looked up in PATH
+    std::filesystem::path bridge_dir;
+    double start_timeout_s = 15.0;
+};
+
+// The folders where the bridge may be, in order: KRV_LIVE_BRIDGE_DIR, the installed tree
+// beside the program (share/ then lib/), the source tree of this build.
+std::vector<std::filesystem::path> live_bridge_dirs(const std::filesystem::path& program_dir);
+// The first of those holding the bridge's main script; empty when none does.
+std::filesystem::path find_live_bridge_dir(const std::filesystem::path& program_dir);
+// The executable `name` resolves to through PATH (or itself when it holds a slash); empty if none.
+std::filesystem::path find_in_path(const std::string& name);
+
+// The live bridge as a child process on a loopback port of its own choosing. Started on the
+// first need, restarted when it has died, stopped by stop() or the destructor; the child also
+// ends by itself when this process goes away (its standard input is our pipe).
+// Its output lines are copied to `diag`, each with the "[KRV BRIDGE] " prefix.
+class BridgeProcess {
+public:
+    BridgeProcess(BridgeLaunch launch, std::ostream& diag);
+    ~BridgeProcess();
+    BridgeProcess(const BridgeProcess&) = delete;
+    BridgeProcess& operator=(const BridgeProcess&) = delete;
+
+    // The bridge's base address ("ws://127.0.0.1:PORT"), starting it when needed. Any thread;
+    // blocks up to the start time-out. Throws ClientUnavailable with a text for the user.
+    std::string ensure_started();
+    // Ends the child (a few seconds at most). Any thread.
+    void stop();
+
+private:
+    void _start_locked(std::unique_lock<std::mutex>& lock);
+    void _reap_locked(std::unique_lock<std::mutex>& lock, bool force);
+    void _read_output(int fd);
+    bool _child_running_locked();
+    std::string _exit_message_locked() const;
+
+    BridgeLaunch _launch;
+    std::ostream& _out;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    int _pid = -1;
+    int _stdin_fd = -1;
+    std::thread _reader;
+    std::optional<int> _port;
+    bool _output_closed = false;
+    bool _starting = false;
+    std::optional<int> _exit_code;
+    std::mutex _diag_mutex;
+};
+
+}  // namespace krv::live

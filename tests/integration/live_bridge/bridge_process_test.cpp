@@ -1,0 +1,162 @@
+// The program's side of the live bridge: finding it, starting it as a child, reading the port
+// it announces, its failures as texts for the user, restarting it, and stopping it. A small
+// shell script stands in for Node.js, so these run without it.
+#include "live/bridge_process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using krv::live::BridgeLaunch;
+using krv::live::BridgeProcess;
+using krv::live::ClientUnavailable;
+
+class BridgeProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("krv-bridge-proc-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "bridge" / "src");
+        std::ofstream(dir / "bridge" / "src" / "main.js") << "// stand-in\n";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // A stand-in for Node.js running the bridge: the body gets the bridge's arguments.
+    std::string fake_node(const std::string& body) {
+        const fs::path p = dir / ("node-" + std::to_string(++_scripts));
+        std::ofstream(p) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(p, fs::perms::owner_all);
+        return p.string();
+    }
+    BridgeLaunch launch(const std::string& node, double timeout = 5.0) {
+        return BridgeLaunch{.node = node, .bridge_dir = dir / "bridge", .start_timeout_s = timeout};
+    }
+    static std::string failure(BridgeProcess& bridge) {
+        try {
+            bridge.ensure_started();
+        } catch (const ClientUnavailable& e) {
+            return e.what();
+        }
+        return "(started)";
+    }
+
+    fs::path dir;
+    std::ostringstream diag;
+
+private:
+    int _scripts = 0;
+};
+
+// Announces a port, records its pid and arguments, and lives as long as its input is open.
+constexpr const char* SERVING = R"(echo "$$" > "$(dirname "$0")/pid"
+echo "$@" > "$(dirname "$0")/args"
+echo "[KRV BRIDGE] using the scripted fake source"
+echo "starting up"
+echo "listening on ws://127.0.0.1:4321"
+cat > /dev/null
+echo "[KRV BRIDGE] stdin closed")";
+
+TEST_F(BridgeProcessTest, StartsOnceReadsThePortCopiesItsLinesAndStopsWithItsPipe) {
+    BridgeProcess bridge(launch(fake_node(SERVING)), diag);
+    EXPECT_EQ(bridge.ensure_started(), "ws://127.0.0.1:4321");
+    EXPECT_EQ(bridge.ensure_started(), "ws://127.0.0.1:4321");  // the same child
+    std::ifstream args_file(dir / "args");
+    std::string args;
+    std::getline(args_file, args);
+    EXPECT_EQ(args, (dir / "bridge" / "src" / "main.js").string() + " --port 0 --parent-pipe");
+    int pid = 0;
+    std::ifstream(dir / "pid") >> pid;
+    ASSERT_GT(pid, 0);
+    bridge.stop();
+    EXPECT_NE(::kill(pid, 0), 0);  // gone, and reaped
+    const std::string out = diag.str();
+    EXPECT_NE(out.find("[KRV BRIDGE] using the scripted fake source\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[KRV BRIDGE] starting up\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[KRV BRIDGE] stdin closed\n"), std::string::npos) << out;
+}
+
+TEST_F(BridgeProcessTest, ABridgeThatDiedIsStartedAgain) {
+    BridgeProcess bridge(launch(fake_node(SERVING)), diag);
+    ASSERT_EQ(bridge.ensure_started(), "ws://127.0.0.1:4321");
+    int first = 0;
+    std::ifstream(dir / "pid") >> first;
+    ::kill(first, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(bridge.ensure_started(), "ws://127.0.0.1:4321");
+    int second = 0;
+    std::ifstream(dir / "pid") >> second;
+    EXPECT_NE(first, second);
+}
+
+TEST_F(BridgeProcessTest, EachFailureGivesItsTextForTheUser) {
+    struct Case {
+        const char* what;
+        std::string node;
+        bool bridge_present;
+        double timeout;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no Node.js on the PATH", "krv-no-such-node-program", true, 5,
+         "Bağlantı hatası: Node.js bulunamadı (canlı yayın için Node.js 20 veya üstü gerekli)."},
+        {"no bridge folder", fake_node(SERVING), false, 5,
+         "Bağlantı hatası: canlı yayın köprüsü bulunamadı, programı yeniden kurun."},
+        {"npm packages missing", fake_node("echo '[KRV BRIDGE] cannot load the event source'; exit 3"), true, 5,
+         "Bağlantı hatası: canlı yayın köprüsünün kurulumu eksik."},
+        {"Node.js too old", fake_node("exit 4"), true, 5,
+         "Bağlantı hatası: Node.js sürümü eski (20 veya üstü gerekli)."},
+        {"crashes", fake_node("echo boom >&2; exit 1"), true, 5, "Bağlantı hatası: canlı yayın köprüsü başlatılamadı."},
+        {"never announces a port", fake_node("exec sleep 30"), true, 0.5,
+         "Bağlantı hatası: canlı yayın köprüsü başlatılamadı."},
+    };
+    for (const auto& c : cases) {
+        BridgeLaunch l = launch(c.node, c.timeout);
+        if (!c.bridge_present) l.bridge_dir = dir / "missing";
+        BridgeProcess bridge(l, diag);
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_EQ(failure(bridge), c.text) << c.what << "\n" << diag.str();
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4)) << c.what;
+    }
+    EXPECT_NE(diag.str().find("[KRV BRIDGE] boom\n"), std::string::npos) << diag.str();
+}
+
+TEST_F(BridgeProcessTest, StopDuringAStartEndsItAtOnce) {
+    BridgeProcess bridge(launch(fake_node("exec sleep 30"), 20), diag);
+    std::string text;
+    std::thread starter([&] { text = failure(bridge); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto begin = std::chrono::steady_clock::now();
+    bridge.stop();
+    starter.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_EQ(text, "Bağlantı hatası: canlı yayın köprüsü başlatılamadı.");
+}
+
+TEST_F(BridgeProcessTest, TheBridgeIsFoundFromItsSettingTheInstalledTreeOrTheSources) {
+    const fs::path program = dir / "prefix" / "bin";
+    const fs::path installed = dir / "prefix" / "share" / "krv-vantro" / "live-bridge";
+    ::unsetenv("KRV_LIVE_BRIDGE_DIR");
+    const auto dirs = krv::live::live_bridge_dirs(program);
+    ASSERT_EQ(dirs.size(), 3u);
+    EXPECT_EQ(dirs[0], installed);
+    EXPECT_EQ(dirs[1], dir / "prefix" / "lib" / "krv-vantro" / "live-bridge");
+    EXPECT_EQ(dirs[2].filename(), "live-bridge");
+    fs::create_directories(installed / "src");
+    std::ofstream(installed / "src" / "main.js") << "//\n";
+    EXPECT_EQ(krv::live::find_live_bridge_dir(program), installed);
+    ::setenv("KRV_LIVE_BRIDGE_DIR", (dir / "bridge").c_str(), 1);
+    EXPECT_EQ(krv::live::find_live_bridge_dir(program), dir / "bridge");
+    ::unsetenv("KRV_LIVE_BRIDGE_DIR");
+}
+
+}  // namespace
