@@ -10,8 +10,7 @@ namespace krv::speech {
 
 int slider_whole(double value) {
     if (!std::isfinite(value)) return 0;
-    // nearbyint follows the default rounding mode: to nearest, ties to even.
-    return static_cast<int>(std::nearbyint(value));
+    return clamped_whole(value, -50, 50, 0);
 }
 
 void ChatReadingSettings::on_tts_change(bool on) {
@@ -54,8 +53,9 @@ void ChatReadingSettings::on_tts_pitch_change(double slider_value) {
 }
 
 void ChatReadingSettings::_speak_with_settings(const std::string& text) {
-    const double rate = setting_number(_store, "tts_rate", 175);
-    _worker.speak(text, setting_number(_store, "tts_volume", 0.8), static_cast<int>(rate));
+    // The rate only travels with the item; it is kept within what an int holds.
+    const int rate = clamped_whole(setting_number(_store, "tts_rate", 175), -1'000'000, 1'000'000, 175);
+    _worker.speak(text, setting_number(_store, "tts_volume", 0.8), rate);
 }
 
 VoiceTestOutcome ChatReadingSettings::test_tts_voice(bool box_ticked, bool component_ready,

@@ -41,18 +41,21 @@ StatusText engine_status_text(const EngineState& s) {
 
 namespace {
 
-// A slider setting as a whole number; missing, empty or unreadable is 0.
+// A slider setting as a whole number within the slider's range, as the engine uses it;
+// missing, empty or unreadable is 0.
 int whole_setting(const StateStore& store, const std::string& key) {
     const Json v = store.setting(key);
-    if (v.is_number()) return static_cast<int>(std::lround(v.get<double>()));
-    if (v.is_string()) {
+    double value = 0.0;
+    if (v.is_number()) {
+        value = v.get<double>();
+    } else if (v.is_string()) {
         try {
-            return static_cast<int>(std::lround(std::stod(v.get<std::string>())));
+            value = std::stod(v.get<std::string>());
         } catch (...) {
             return 0;
         }
     }
-    return 0;
+    return clamped_whole(value, -50, 50, 0);
 }
 
 std::string signed_text(int v) {

@@ -1,26 +1,36 @@
 #include "speech/component_version.h"
 
-#include <array>
-#include <cctype>
+#include <algorithm>
 
 namespace krv::speech {
+
+namespace {
+constexpr long long VERSION_PART_MAX = 999'999'999;
+}
+
+VersionTuple _version_tuple(std::string_view text) {
+    VersionTuple v{0, 0, 0};
+    std::size_t part = 0;
+    std::size_t i = 0;
+    while (part < v.size() && i < text.size()) {
+        if (text[i] < '0' || text[i] > '9') {
+            ++i;
+            continue;
+        }
+        long long n = 0;
+        // A run longer than any real version saturates instead of overflowing.
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            n = std::min<long long>(n * 10 + (text[i] - '0'), VERSION_PART_MAX);
+        }
+        v[part++] = static_cast<long>(n);
+    }
+    return v;
+}
 
 bool voxora_version_is_supported(bool present, std::string_view text) {
     if (!present) return false;
     if (text.empty()) return true;
-    std::array<long, 3> v{0, 0, 0};
-    std::size_t i = 0;
-    for (std::size_t part = 0; part < 3 && i < text.size(); ++part) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) break;
-        long n = 0;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && n < 1'000'000) {
-            n = n * 10 + (text[i++] - '0');
-        }
-        v[part] = n;
-        if (i < text.size() && text[i] == '.') ++i;
-        else break;
-    }
-    return v >= std::array<long, 3>{7, 2, 8};
+    return _version_tuple(text) >= VOXORA_MIN_TUPLE;
 }
 
 }  // namespace krv::speech

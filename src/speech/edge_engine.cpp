@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/text_fold.h"
+#include "speech/speech_settings.h"
 #include "speech/tts_text.h"
 
 namespace krv::speech {
@@ -97,7 +98,10 @@ struct TempFileGuard {
 }  // namespace
 
 long long round_half_even(double value) {
-    return static_cast<long long>(std::nearbyint(value));
+    // Limited first: converting a value beyond the integer's range is undefined.
+    constexpr double LIMIT = 9.0e15;
+    if (std::isnan(value)) return 0;
+    return static_cast<long long>(std::nearbyint(std::clamp(value, -LIMIT, LIMIT)));
 }
 
 bool is_temporary_tts_error(const std::string& kind, const std::string& message) {
@@ -205,8 +209,7 @@ int EdgeSpeechEngine::_signed_setting(const char* key) const {
         value = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
         if (!text.empty() && (end == nullptr || *end != '\0')) value = 0.0;
     }
-    if (!std::isfinite(value)) value = 0.0;
-    return static_cast<int>(std::clamp<long long>(round_half_even(value), -50, 50));
+    return clamped_whole(value, -50, 50, 0);
 }
 
 std::string EdgeSpeechEngine::_edge_rate_string() const {

@@ -1,6 +1,15 @@
 #include "speech/speech_settings.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace krv::speech {
+
+int clamped_whole(double value, int lo, int hi, int fallback) {
+    if (std::isnan(value)) return fallback;
+    // nearbyint follows the default rounding mode: to nearest, ties to even.
+    return static_cast<int>(std::nearbyint(std::clamp(value, static_cast<double>(lo), static_cast<double>(hi))));
+}
 
 bool json_truthy(const Json& value) {
     switch (value.type()) {

@@ -10,9 +10,11 @@ namespace krv::speech {
 namespace {
 
 bool is_emoji(char32_t cp) {
-    // U+1F1E0..U+1FAFF minus the ornamental dingbats U+1F650..U+1F67F, plus U+2600..U+27BF.
+    // Regional indicators, U+1F300..U+1FAFF minus the ornamental dingbats U+1F650..U+1F67F,
+    // and U+2600..U+27BF. The enclosed ideographic supplement U+1F200..U+1F2FF stays.
     if (cp >= 0x2600 && cp <= 0x27BF) return true;
-    if (cp >= 0x1F1E0 && cp <= 0x1F64F) return true;
+    if (cp >= 0x1F1E0 && cp <= 0x1F1FF) return true;
+    if (cp >= 0x1F300 && cp <= 0x1F64F) return true;
     if (cp >= 0x1F680 && cp <= 0x1FAFF) return true;
     return false;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "live/viewer_info.h"
 #include "scripted_engine.h"
 #include "speech/chat_reading_status.h"
@@ -86,6 +88,29 @@ TEST_F(ChatReadingSettingsTest, SlidersAndSwitchesAreStoredAndSavedAtOnce) {
     set("tts_pitch_hz", -10);
     EXPECT_EQ(tts_rate_label_text(store), "Hız: +0%  (1.00x)");
     EXPECT_EQ(tts_pitch_label_text(store), "Pitch: -10  •  Daha kalın");
+
+    // Stored values beyond the sliders' range read as the range's ends, never as garbage.
+    const struct {
+        Json value;
+        const char* rate;
+        const char* pitch;
+    } extremes[] = {
+        {1e30, "Hız: +50%  (1.50x)", "Pitch: +50  •  Daha ince"},
+        {-1e30, "Hız: -50%  (0.50x)", "Pitch: -50  •  Daha kalın"},
+        {std::nan(""), "Hız: +0%  (1.00x)", "Pitch: +0  •  Normal"},
+        {"1e30", "Hız: +50%  (1.50x)", "Pitch: +50  •  Daha ince"},
+    };
+    for (const auto& c : extremes) {
+        set("tts_rate_percent", c.value);
+        set("tts_pitch_hz", c.value);
+        EXPECT_EQ(tts_rate_label_text(store), c.rate) << c.value.dump();
+        EXPECT_EQ(tts_pitch_label_text(store), c.pitch) << c.value.dump();
+    }
+    set("tts_rate", 1e30);
+    set("tts_enabled", true);
+    set("tts_volume", 0.5);
+    EXPECT_EQ(settings.test_tts_voice(true, true, {}), VoiceTestOutcome::speaking);
+    EXPECT_EQ(spoken(), std::vector<std::string>{TTS_VOICE_TEST_SENTENCE});
 }
 
 TEST_F(ChatReadingSettingsTest, ChatTestTable) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fstream>
 
 #include "speech_fixture.h"
@@ -85,10 +87,24 @@ TEST_F(EdgeEngineTest, RateAndPitchStrings) {
         const char* pitch;
     };
     const std::vector<Case> cases = {
-        {0, "+0%", "+0Hz"},        {73, "+50%", "+50Hz"},          {-7, "-7%", "-7Hz"},
-        {2.5, "+2%", "+2Hz"},      {3.5, "+4%", "+4Hz"},           {-73, "-50%", "-50Hz"},
-        {"", "+0%", "+0Hz"},       {nullptr, "+0%", "+0Hz"},       {"abc", "+0%", "+0Hz"},
-        {" 12 ", "+12%", "+12Hz"}, {Json::array(), "+0%", "+0Hz"},
+        {0, "+0%", "+0Hz"},
+        {73, "+50%", "+50Hz"},
+        {-7, "-7%", "-7Hz"},
+        {2.5, "+2%", "+2Hz"},
+        {3.5, "+4%", "+4Hz"},
+        {-73, "-50%", "-50Hz"},
+        {"", "+0%", "+0Hz"},
+        {nullptr, "+0%", "+0Hz"},
+        {"abc", "+0%", "+0Hz"},
+        {" 12 ", "+12%", "+12Hz"},
+        {Json::array(), "+0%", "+0Hz"},
+        // Huge or not-a-number stored values are limited before any integer conversion.
+        {1e30, "+50%", "+50Hz"},
+        {-1e30, "-50%", "-50Hz"},
+        {std::nan(""), "+0%", "+0Hz"},
+        {"1e30", "+50%", "+50Hz"},
+        {"-1e300", "-50%", "-50Hz"},
+        {"nan", "+0%", "+0Hz"},
     };
     for (const auto& c : cases) {
         set("tts_rate_percent", c.value);

@@ -41,11 +41,16 @@ TEST(TtsText, EmojiAreDeletedWithoutLeavingSpaces) {
         const char* out;
     };
     const std::vector<Case> cases = {
-        {"hi\U0001F600there", "hithere"}, {"selam \U0001F44B \U0001F1F9\U0001F1F7 millet", "selam millet"},
+        {"hi\U0001F600there", "hithere"},
+        {"selam \U0001F44B \U0001F1F9\U0001F1F7 millet", "selam millet"},
         {"\u2764\uFE0F", "\uFE0F"},        // the selector stays
         {"\u2600\u26FF\u2700\u27BF", ""},  // edges of the symbol ranges
         {"a\U0001F650b", "a\U0001F650b"},  // ornamental dingbats are not emoji here
-        {"\U0001FAFF\U0001F1E0x", "x"},   {"\u261D\u200D", "\u200D"},
+        {"\U0001FAFF\U0001F1E0x", "x"},
+        {"\u261D\u200D", "\u200D"},
+        // The enclosed ideographic supplement is outside the ranges and stays, edges included.
+        {"a\U0001F200\U0001F201\U0001F2FFb", "a\U0001F200\U0001F201\U0001F2FFb"},
+        {"\U0001F1FF\U0001F200\U0001F300", "\U0001F200"},
     };
     for (const auto& c : cases) EXPECT_EQ(strip_emojis(c.in), c.out) << c.in;
 }

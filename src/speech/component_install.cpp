@@ -1,0 +1,73 @@
+#include "speech/component_install.h"
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "core/atomic_file.h"
+#include "speech/voxora_loader.h"
+
+namespace krv::speech {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path previous_of(const fs::path& file) {
+    return fs::path(file.string() + PREVIOUS_SUFFIX);
+}
+
+// Keeps the current file under its ".previous" name (a second name for the same data, so the
+// running program's mapping stays valid and the file can be put back).
+void keep_previous(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return;
+    const fs::path previous = previous_of(file);
+    fs::remove(previous, ec);
+    fs::create_hard_link(file, previous, ec);
+    if (ec) fs::copy_file(file, previous, fs::copy_options::overwrite_existing, ec);
+    if (ec) throw std::runtime_error("Eski bileşen saklanamadı: " + ec.message());
+}
+
+}  // namespace
+
+void install_component(const fs::path& folder, std::string_view library_bytes, const std::string& version) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) throw std::runtime_error("Bileşen klasörü oluşturulamadı: " + folder.string());
+    const fs::path library = voxora_library_path(folder);
+    const fs::path metadata = folder / COMPONENT_METADATA_FILE;
+    keep_previous(library);
+    keep_previous(metadata);
+    if (!write_file_atomic(library, library_bytes)) {
+        throw std::runtime_error("Bileşen dosyası yazılamadı: " + library.string());
+    }
+    // The metadata goes last: until it is in place the folder understates its version, which
+    // at worst repeats the update; it never claims a version the library does not have.
+    const nlohmann::ordered_json doc = {{"name", "voxora"}, {"version", version}};
+    if (!write_file_atomic(metadata, doc.dump(2) + "\n")) {
+        throw std::runtime_error("Bileşen bilgisi yazılamadı: " + metadata.string());
+    }
+}
+
+void finish_component_install(const fs::path& folder, bool keep_new) {
+    const fs::path library = voxora_library_path(folder);
+    const fs::path metadata = folder / COMPONENT_METADATA_FILE;
+    std::error_code ec;
+    if (keep_new) {
+        fs::remove(previous_of(library), ec);
+        fs::remove(previous_of(metadata), ec);
+        return;
+    }
+    if (!fs::exists(previous_of(library), ec)) return;
+    fs::rename(previous_of(library), library, ec);
+    // The old library goes back with its own metadata, or with none: never with the new one's.
+    if (fs::exists(previous_of(metadata), ec)) {
+        fs::rename(previous_of(metadata), metadata, ec);
+    } else {
+        fs::remove(metadata, ec);
+    }
+}
+
+}  // namespace krv::speech

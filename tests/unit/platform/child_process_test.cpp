@@ -1,0 +1,92 @@
+// Child processes with a time limit: what is captured, how they end.
+#include "platform/child_process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+namespace krv::platform {
+namespace {
+
+ChildProcessResult shell(const std::string& script, double limit_s = 10.0, const std::atomic<bool>* cancel = nullptr) {
+    ChildProcessRequest r;
+    r.program = "/bin/sh";
+    r.args = {"-c", script};
+    r.env = {{"KRV_CHILD_TEST", "değer"}};
+    r.time_limit_s = limit_s;
+    r.cancel = cancel;
+    return run_child_process(r);
+}
+
+using Ending = ChildProcessResult::Ending;
+
+TEST(ChildProcess, OutputAndErrorTogetherWithTheExitCode) {
+    const auto r = shell("echo bir; echo iki >&2; echo \"$KRV_CHILD_TEST\"; printf 'a\\377b'; exit 7");
+    EXPECT_EQ(r.ending, Ending::exited);
+    EXPECT_EQ(r.exit_code, 7);
+    EXPECT_EQ(r.output,
+              "bir\niki\ndeğer\na\xEF\xBF\xBD"
+              "b");  // the stray byte becomes U+FFFD
+    EXPECT_EQ(shell("true").exit_code, 0);
+    EXPECT_EQ(shell("kill -9 $$").exit_code, 128 + SIGKILL);
+}
+
+TEST(ChildProcess, TheLimitEndsTheChildAndWhatItStarted) {
+    const auto started = std::chrono::steady_clock::now();
+    // The grandchild keeps the output open; it is ended with its parent.
+    const auto r = shell("echo başladı; sleep 30 & sleep 30", 0.5);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(r.ending, Ending::timed_out);
+    EXPECT_EQ(r.output, "başladı\n");
+}
+
+TEST(ChildProcess, CancelEndsItAtOnce) {
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancel = true;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const auto r = shell("sleep 30", 60.0, &cancel);
+    canceller.join();
+    EXPECT_EQ(r.ending, Ending::cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+TEST(ChildProcess, AMissingProgramDoesNotStart) {
+    ChildProcessRequest r;
+    r.program = "/nonexistent/krv-tool";
+    const auto result = run_child_process(r);
+    EXPECT_EQ(result.ending, Ending::not_started);
+    EXPECT_EQ(result.error.rfind("krv-tool başlatılamadı: ", 0), 0u) << result.error;
+}
+
+TEST(ChildProcess, OnlyTheTailOfALongOutputIsKept) {
+    ChildProcessRequest r;
+    r.program = "/bin/sh";
+    r.args = {"-c", "i=0; while [ $i -lt 3000 ]; do echo satır$i; i=$((i+1)); done; echo son"};
+    r.max_output_bytes = 1000;
+    const auto result = run_child_process(r);
+    EXPECT_LE(result.output.size(), 1003u);
+    EXPECT_EQ(last_output_line(result.output), "son");
+}
+
+TEST(ChildProcess, LastOutputLine) {
+    const struct {
+        const char* output;
+        const char* line;
+    } cases[] = {
+        {"", ""},
+        {"\n\n", ""},
+        {"tek", "tek"},
+        {"bir\niki\n", "iki"},
+        {"bir\r\niki  \r\n\n  \n", "iki"},
+        {"\nyalnız\n", "yalnız"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(last_output_line(c.output), c.line) << c.output;
+}
+
+}  // namespace
+}  // namespace krv::platform
