@@ -16,15 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Json* member(const Json& obj, const char* key) {
-    auto it = obj.find(key);
-    return it == obj.end() ? nullptr : &*it;
-}
-
-std::string member_text(const Json& obj, const char* key) {
-    const Json* v = member(obj, key);
-    return v ? json_as_text(*v) : std::string();
-}
+constexpr auto member = member_of;
+constexpr auto member_text = member_text_of;
 
 // An action's sound as it travels: a bare name, or "Ses Yok".
 std::string travelling_sound_name(const Json& action) {

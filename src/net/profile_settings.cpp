@@ -11,10 +11,7 @@ namespace krv::net {
 
 namespace {
 
-const Json* member(const Json& obj, const char* key) {
-    auto it = obj.find(key);
-    return it == obj.end() ? nullptr : &*it;
-}
+constexpr auto member = member_of;
 
 // An integer clamped to [lo, hi]; `fallback` when missing or not a number (and, with
 // zero_is_missing, when zero).

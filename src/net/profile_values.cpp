@@ -89,6 +89,16 @@ bool json_truth(const Json& value) {
     return true;
 }
 
+const Json* member_of(const Json& obj, const char* key) {
+    auto it = obj.find(key);
+    return it == obj.end() ? nullptr : &*it;
+}
+
+std::string member_text_of(const Json& obj, const char* key) {
+    const Json* v = member_of(obj, key);
+    return v ? json_as_text(*v) : std::string();
+}
+
 int read_action_volume(const Json* value) {
     constexpr int FALLBACK = 80;
     if (!value) return FALLBACK;
