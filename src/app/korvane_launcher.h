@@ -15,6 +15,7 @@
 #include "app/chat_reading_controller.h"
 #include "app/launcher_pickers.h"
 #include "app/picker_windows.h"
+#include "app/profile_transfer_controller.h"
 #include "app/trigger_adapters.h"
 #include "core/app_paths.h"
 #include "core/clock.h"
@@ -120,11 +121,13 @@ public:
     void retry_internet_now() { _internet.retry_internet_now(); }
     bool internet_online() const { return _internet.internet_online(); }
     void build_general_panel();
+    // The profile-sharing window (the actions panel's "AYARLARI PAYLAŞ / KODLA AKTAR" button).
+    void open_profile_transfer_modal();
+    ProfileTransferController& profile_transfer() { return _profile_transfer; }
     ui::Dashboard* dashboard() const { return _dashboard.data(); }
     // The middle panel: the new-action form and the action list.
     void build_actions_panel();
     void build_mappings_panel();
-    void open_profile_transfer_modal();
     void open_action_modal(const Json& action);
     ActionsPanelController& actions_ui() { return _actions_ui; }
     ActionEditorController& action_editor() { return _action_editor; }
@@ -170,6 +173,8 @@ private:
     QWidget* _new_screen();
     QVBoxLayout* _new_online_screen();
     void _build_event_log_blocks();
+    ProfileTransferController::Parts _profile_transfer_parts();
+    ProfileTransferController::Hooks _profile_transfer_hooks();
 
     std::atomic<bool> _app_closing{false};  // read by every worker; declared first
     AppPaths _paths;
@@ -257,6 +262,7 @@ private:
         _state, _clock, _tts, _gate, _speech_labels, _logs, _tts_enabled_at, _internet.internet_online_flag()};
     ChatReadingController _chat_reading_ui{
         {_state, _chat_reading, _tts, _speech_engine, _voxora, _notices, _app_closing}};
+    ProfileTransferController _profile_transfer{_profile_transfer_parts(), _profile_transfer_hooks()};
 
     // The live room; declared last so that its runners end before the parts they feed.
     live::LiveClients _live_clients;

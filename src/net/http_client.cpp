@@ -141,6 +141,7 @@ HttpResponse HttpClient::perform(const HttpRequest& request) {
         const double left_s = std::chrono::duration<double>(deadline - Steady::now()).count();
         if (left_s <= 0) {
             failed.error = "timed out";
+            failed.timed_out = true;
             return failed;
         }
         HttpRequest hop_request = request;
@@ -232,7 +233,9 @@ HttpResponse HttpClient::_one_hop(const HttpRequest& request, const std::string&
         return response;
     }
     response.body.clear();
-    if (transfer.too_large || rc == CURLE_FILESIZE_EXCEEDED)
+    response.too_large = transfer.too_large || rc == CURLE_FILESIZE_EXCEEDED;
+    response.timed_out = rc == CURLE_OPERATION_TIMEDOUT;
+    if (response.too_large)
         response.error = "answer larger than " + std::to_string(_options.max_body_bytes) + " bytes";
     else if (rc == CURLE_ABORTED_BY_CALLBACK)
         response.error = "cancelled";

@@ -28,6 +28,8 @@ struct HttpResponse {
     std::string body;   // raw body (empty when not read)
     std::string error;  // transport failure in words; empty when an answer arrived
     std::string final_url;
+    bool too_large = false;  // the body passed the client's limit (error is set too)
+    bool timed_out = false;  // the time-out ended the exchange (error is set too)
     bool answered() const { return error.empty() && status > 0; }
 };
 

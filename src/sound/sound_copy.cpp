@@ -22,9 +22,8 @@ namespace {
 
 constexpr std::size_t BLOCK_BYTES = 64 * 1024;
 
-enum class MoveResult { moved, target_exists, failed };
+}  // namespace
 
-// Rename that fails instead of replacing an existing target.
 MoveResult move_without_replacing(const fs::path& from, const fs::path& to) {
 #ifdef _WIN32
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return MoveResult::moved;
@@ -44,6 +43,8 @@ MoveResult move_without_replacing(const fs::path& from, const fs::path& to) {
     return MoveResult::moved;
 #endif
 }
+
+namespace {
 
 // Access and modification times, as a plain copy with "keep timestamps" does.
 void copy_timestamps(const fs::path& from, const fs::path& to) {

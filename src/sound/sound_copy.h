@@ -4,6 +4,12 @@
 
 namespace krv::sound {
 
+enum class MoveResult { moved, target_exists, failed };
+
+// Renames `from` to `to` in one step, but only while `to` is free: an existing file is never
+// replaced (target_exists, and `from` stays).
+MoveResult move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
 enum class CopyResult { copied, target_exists, stopped, failed };
 
 // Copies `source` to `target` so that `target` either does not exist or is the whole file:

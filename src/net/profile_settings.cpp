@@ -1,0 +1,147 @@
+// The received settings and the blocked-terms policy.
+#include <algorithm>
+#include <set>
+
+#include "core/text_fold.h"
+#include "net/profile_payload.h"
+#include "net/profile_values.h"
+#include "state/blocked_terms.h"
+
+namespace krv::net {
+
+namespace {
+
+constexpr auto member = member_of;
+
+// An integer clamped to [lo, hi]; `fallback` when missing or not a number (and, with
+// zero_is_missing, when zero).
+long long clamped_integer(const Json* v, long long lo, long long hi, long long fallback, bool zero_is_missing) {
+    if (!v) return fallback;
+    const auto n = read_profile_integer(*v);
+    if (!n || (zero_is_missing && *n == 0)) return fallback;
+    return std::clamp(*n, lo, hi);
+}
+
+std::string clean_username(const Json* v) {
+    std::string text = v ? json_as_text(*v) : std::string();
+    const auto first = text.find_first_not_of('@');
+    text = first == std::string::npos ? std::string() : text.substr(first);
+    text = utf8_prefix(text, PROFILE_USERNAME_MAX);
+    std::string out;
+    for (char c : text) {
+        const bool keep =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
+        if (keep) out.push_back(c);
+    }
+    return out;
+}
+
+Json clean_blocked_terms(const Json& list) {
+    Json out = Json::array();
+    std::size_t seen = 0;
+    for (const auto& el : list) {
+        if (seen++ >= PROFILE_BLOCKED_TERMS_MAX) break;
+        std::string term = utf8_prefix(json_as_text(el), PROFILE_BLOCKED_TERM_MAX);
+        if (trim(term).empty()) continue;
+        out.push_back(std::move(term));
+    }
+    return out;
+}
+
+}  // namespace
+
+Json correct_profile_settings(const Json& settings) {
+    static const char* const FLAGS[] = {"tts_spam_filter", "tts_read_username", "tts_native_tr_migrated",
+                                        "tts_profanity_filter_enabled"};
+    Json out = Json::object();
+    for (const char* key : PROFILE_SETTINGS_KEYS) {
+        const Json* v = settings.is_object() ? member(settings, key) : nullptr;
+        const std::string k = key;
+        if (k == "gift_scope" || k == "like_scope") {
+            out[k] = "Herkes";
+        } else if (k == "tts_scope") {
+            out[k] =
+                (v && v->is_string() && v->get_ref<const std::string&>() == "Moderatörler") ? "Moderatörler" : "Herkes";
+        } else if (std::find_if(std::begin(FLAGS), std::end(FLAGS), [&](const char* f) { return k == f; }) !=
+                   std::end(FLAGS)) {
+            if (v) out[k] = json_truth(*v);
+        } else if (k == "tts_volume") {
+            const auto d = v ? read_profile_decimal(*v) : std::nullopt;
+            out[k] = (!d || *d == 0.0) ? 0.8 : std::clamp(*d, 0.0, 1.0);
+        } else if (k == "tts_rate") {
+            out[k] = clamped_integer(v, 80, 400, 175, true);
+        } else if (k == "tts_rate_percent") {
+            out[k] = clamped_integer(v, -50, 100, 0, false);
+        } else if (k == "tts_pitch_hz") {
+            out[k] = clamped_integer(v, -100, 100, 0, false);
+        } else if (k == "tts_engine") {
+            out[k] = "edge";
+        } else if (k == "tts_edge_voice") {
+            out[k] = "tr-TR-EmelNeural";
+        } else if (k == "tts_voice_id") {
+            out[k] = "";
+        } else if (k == "tts_blocked_terms") {
+            if (v && v->is_array()) out[k] = clean_blocked_terms(*v);
+        } else if (k == "like_min") {
+            out[k] = clamped_integer(v, 100, 1000000, 100, true);
+        } else if (k == "tiktok_username") {
+            out[k] = clean_username(v);
+        }
+    }
+    out["tts_enabled"] = false;
+    return out;
+}
+
+const char* to_text(BlockedTermsPolicy policy) {
+    switch (policy) {
+        case BlockedTermsPolicy::imported:
+            return "imported";
+        case BlockedTermsPolicy::kept:
+            return "kept";
+        case BlockedTermsPolicy::none:
+            break;
+    }
+    return "none";
+}
+
+namespace {
+
+Json distinct_terms(const Json& list) {
+    Json out = Json::array();
+    std::set<std::string> folded_seen;
+    for (const auto& el : list) {
+        std::string term = utf8_prefix(trim(json_as_text(el)), PROFILE_BLOCKED_TERM_MAX);
+        if (term.empty()) continue;
+        std::string folded = normalize_text_for_filter(term);
+        if (folded.empty() || !folded_seen.insert(std::move(folded)).second) continue;
+        out.push_back(std::move(term));
+    }
+    return out;
+}
+
+}  // namespace
+
+BlockedTermsPolicy apply_profile_blocked_terms_policy(Json& incoming, const Json& local_settings) {
+    if (!incoming.is_object()) return BlockedTermsPolicy::none;
+    auto it = incoming.find("tts_blocked_terms");
+    if (it == incoming.end() || !it->is_array()) {
+        incoming.erase("tts_blocked_terms");
+        return BlockedTermsPolicy::none;
+    }
+    Json current = Json::array();
+    const Json* local = local_settings.is_object() ? member(local_settings, "tts_blocked_terms") : nullptr;
+    if (local && local->is_array() && !local->empty()) {
+        current = *local;
+    } else {
+        for (auto t : DEFAULT_TTS_BLOCKED_TERMS) current.push_back(std::string(t));
+    }
+    Json incoming_terms = distinct_terms(*it);
+    if (incoming_terms.size() > distinct_terms(current).size()) {
+        *it = std::move(incoming_terms);
+        return BlockedTermsPolicy::imported;
+    }
+    incoming.erase("tts_blocked_terms");
+    return BlockedTermsPolicy::kept;
+}
+
+}  // namespace krv::net
