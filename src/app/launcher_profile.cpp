@@ -32,7 +32,11 @@ ProfileTransferController::Hooks KorvaneLauncher::_profile_transfer_hooks() {
         _dashboard->u_entry->clear();
         if (!name.empty()) _dashboard->u_entry->setText(QString::fromStdString(name));
     };
-    h.rebuild_panels = [this] { build_general_panel(); };
+    h.rebuild_panels = [this] {
+        build_general_panel();
+        build_actions_panel();
+        build_mappings_panel();
+    };
     return h;
 }
 
