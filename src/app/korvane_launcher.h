@@ -10,6 +10,9 @@
 #include <string>
 
 #include "app/chat_reading_controller.h"
+#include "app/mappings_panel_controller.h"
+#include "app/no_picker_windows.h"
+#include "app/picker_windows.h"
 #include "app/trigger_adapters.h"
 #include "core/app_paths.h"
 #include "core/clock.h"
@@ -46,6 +49,7 @@
 #include "triggers/action_worker.h"
 #include "triggers/gift_aggregation.h"
 #include "triggers/gift_catalogue.h"
+#include "triggers/gift_images.h"
 #include "triggers/gift_trigger.h"
 #include "triggers/like_accumulator.h"
 #include "triggers/live_trigger_sinks.h"
@@ -109,6 +113,10 @@ public:
     void retry_internet_now() { _internet.retry_internet_now(); }
     bool internet_online() const { return _internet.internet_online(); }
     void build_general_panel();
+    // (Re)builds the mappings panel; every change of actions or mappings calls it.
+    void build_mappings_panel();
+    PickerWindows& pickers() { return _no_pickers; }
+    MappingsPanelController& mappings_panel() { return _mappings_ui; }
     ui::Dashboard* dashboard() const { return _dashboard.data(); }
 
     ui::MainWindow& root() { return *_root; }
@@ -145,7 +153,6 @@ private:
     // Destroys the current screen (and the notice line with it) and returns a fresh one.
     QWidget* _new_screen();
     QVBoxLayout* _new_online_screen();
-    void _build_event_log_blocks();
 
     std::atomic<bool> _app_closing{false};  // read by every worker; declared first
     AppPaths _paths;
@@ -211,6 +218,20 @@ private:
         _state, _clock, _tts, _gate, _speech_labels, _logs, _tts_enabled_at, _internet.internet_online_flag()};
     ChatReadingController _chat_reading_ui{
         {_state, _chat_reading, _tts, _speech_engine, _voxora, _notices, _app_closing}};
+
+    // Mappings panel.
+    NoPickerWindows _no_pickers;
+    GiftImageCache _gift_images{_gift_catalogue};
+    MappingsPanelController _mappings_ui{{
+        _state,
+        _gift_catalogue,
+        _gift_images,
+        _notices,
+        [this]() -> PickerWindows& { return pickers(); },
+        _logs,
+        [this](const std::string& title, const std::string& text) { show_popup(title, text); },
+        [this] { build_mappings_panel(); },
+    }};
 
     // The live room; declared last so that its runners end before the parts they feed.
     live::RelayClientFactory _live_clients;
