@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
@@ -152,6 +153,7 @@ private:
 
 QFrame* Dashboard::_panel(QWidget* parent, bool scrollable, QWidget** content, int requested_width) {
     auto* frame = new PanelFrame(parent, requested_width);
+    frame->setMinimumWidth(std::min(requested_width, MAPPINGS_MIN_WIDTH));
     frame->setProperty("role", "panel");
     frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(frame);
@@ -164,7 +166,8 @@ QFrame* Dashboard::_panel(QWidget* parent, bool scrollable, QWidget** content, i
     }
     auto* scroll = new QScrollArea(frame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Content wider than a narrow window's panel scrolls sideways rather than being cut off.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* inner = new QWidget(scroll);
     inner->setAttribute(Qt::WA_TranslucentBackground);
