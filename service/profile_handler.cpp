@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/json_read.h"
 #include "core/text_fold.h"
 #include "service/session_cookie.h"
 #include "service/tokens.h"
@@ -39,11 +40,12 @@ void ProfileHandler::handle(const httplib::Request& request, httplib::Response& 
         set_failure(response, 401, "login", "Oturum doğrulanamadı. Yeniden giriş yapın.");
         return;
     }
-    Json body = Json::parse(request.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) {
+    auto parsed = krv::parse_json_limited<Json>(request.body);
+    if (!parsed || !parsed->is_object()) {
         set_failure(response, 400, "bad_request", "Geçersiz istek.");
         return;
     }
+    const Json& body = *parsed;
     const Json& operation = body.contains("operation") ? body["operation"] : Json();
     if (operation == "export") return _export(*account, body, response);
     if (operation == "import") return _import(*account, body, response);

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/chat_reading_controller.h"
+#include "app/launcher_pickers.h"
 #include "app/mappings_panel_controller.h"
-#include "app/no_picker_windows.h"
 #include "app/picker_windows.h"
 #include "app/trigger_adapters.h"
 #include "core/app_paths.h"
@@ -115,7 +115,6 @@ public:
     void build_general_panel();
     // (Re)builds the mappings panel; every change of actions or mappings calls it.
     void build_mappings_panel();
-    PickerWindows& pickers() { return _no_pickers; }
     MappingsPanelController& mappings_panel() { return _mappings_ui; }
     ui::Dashboard* dashboard() const { return _dashboard.data(); }
 
@@ -132,6 +131,10 @@ public:
     bool offline_screen_active() const { return _offline_screen_active; }
     net::AccountSignin& signin() { return _signin; }
     ui::ChatReadingBox* chat_reading_box() const { return _chat_reading_ui.box(); }
+    // The picker windows the panels open (gift, action, key, sound).
+    PickerWindows& pickers() { return _pickers; }
+    // Gift images as pixmaps, converted once per file and size (picker and mapping rows).
+    ui::GiftPixmaps& gift_pixmaps() { return _pickers.gift_pixmaps(); }
 
 private:
     // Reactions to a change of reachability (UI thread).
@@ -190,6 +193,9 @@ private:
     sound::SoundPlayer _sound_player;
     sound::SoundPreview _sound_preview;
     sound::SoundPackSync _sound_sync{_sound_library};
+    GiftImageCache _gift_images{_gift_catalogue};
+    LauncherPickers _pickers{
+        {_root.get(), _ui_timers, _gift_catalogue, _gift_images, _state, _sound_library, _sound_preview}};
     ActionSoundAdapter _action_sound{_sound_player};
     ActionTestState _action_tests;
     ui::QtEventLogs _logs;
@@ -220,12 +226,10 @@ private:
         {_state, _chat_reading, _tts, _speech_engine, _voxora, _notices, _app_closing}};
 
     // Mappings panel.
-    NoPickerWindows _no_pickers;
-    GiftImageCache _gift_images{_gift_catalogue};
     MappingsPanelController _mappings_ui{{
         _state,
         _gift_catalogue,
-        _gift_images,
+        _pickers.gift_pixmaps(),
         _notices,
         [this]() -> PickerWindows& { return pickers(); },
         _logs,

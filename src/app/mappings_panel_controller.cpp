@@ -4,8 +4,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ui/gift_pixmap.h"
-
 namespace krv {
 
 namespace {
@@ -84,7 +82,8 @@ void MappingsPanelController::render_mapping_row(const Json& mapping, const Json
 
 QPixmap MappingsPanelController::_image(const std::string& file) {
     if (file.empty()) return {};
-    return ui::gift_pixmap(_p.images.get_gift_image(file, ROW_IMAGE_SIZE, ROW_IMAGE_SIZE));
+    const QPixmap* image = _p.pixmaps.pixmap(file, ROW_IMAGE_SIZE, ROW_IMAGE_SIZE);
+    return image ? *image : QPixmap();
 }
 
 void MappingsPanelController::ensure_action_vars() {

@@ -10,9 +10,9 @@
 #include "state/mapping_commands.h"
 #include "state/state_store.h"
 #include "triggers/gift_catalogue.h"
-#include "triggers/gift_images.h"
 #include "triggers/mapping_view.h"
 #include "ui/event_log_view.h"
+#include "ui/gift_pixmaps.h"
 #include "ui/mappings_panel.h"
 
 class QWidget;
@@ -27,7 +27,7 @@ public:
     struct Parts {
         StateStore& state;
         const GiftCatalogue& catalogue;
-        GiftImageCache& images;
+        ui::GiftPixmaps& pixmaps;
         Notices& notices;
         // Looked up at each opening, so the pickers may be wired in after this controller.
         std::function<PickerWindows&()> pickers;

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 
+#include "core/json_read.h"
 #include "core/ui_task_queue.h"
 
 namespace krv::live {
@@ -273,11 +274,17 @@ std::optional<EventKind> event_kind_from_name(std::string_view name) {
 }
 
 std::optional<RelayMessage> parse_relay_message(std::string_view frame, std::string& reason) {
-    WireJson j = WireJson::parse(frame, nullptr, false);
-    if (j.is_discarded()) {
+    if (json_nesting_exceeds(frame)) {
+        reason = "nested deeper than " + std::to_string(JSON_MAX_DEPTH) + " levels (" + std::to_string(frame.size()) +
+                 " bytes)";
+        return std::nullopt;
+    }
+    auto parsed_frame = parse_json_limited<WireJson>(frame);
+    if (!parsed_frame) {
         reason = "not JSON (" + std::to_string(frame.size()) + " bytes)";
         return std::nullopt;
     }
+    const WireJson& j = *parsed_frame;
     if (!j.is_object()) {
         reason = "not a JSON object";
         return std::nullopt;

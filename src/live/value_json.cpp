@@ -1,6 +1,9 @@
 #include "live/value_json.h"
 
 #include <limits>
+#include <stdexcept>
+
+#include "core/json_read.h"
 
 namespace krv::live {
 
@@ -9,36 +12,34 @@ namespace {
 constexpr std::string_view MAP_TAG = "$map";
 constexpr std::string_view DICT_TAG = "$dict";
 
-Value::Members members_of(const WireJson& object, std::string_view skip = {}) {
+Value decode(const WireJson& j, std::size_t depth);
+
+Value::Members members_of(const WireJson& object, std::size_t depth, std::string_view skip = {}) {
     Value::Members out;
     out.reserve(object.size());
     for (const auto& [k, v] : object.items()) {
         if (!skip.empty() && k == skip) continue;
-        out.emplace_back(k, value_from_json(v));
+        out.emplace_back(k, decode(v, depth));
     }
     return out;
 }
 
-Value decode_object(const WireJson& j) {
+Value decode_object(const WireJson& j, std::size_t depth) {
     if (j.size() == 1) {
         auto it = j.find(MAP_TAG);
-        if (it != j.end() && it->is_object()) return Value::map(members_of(*it));
+        if (it != j.end() && it->is_object()) return Value::map(members_of(*it, depth));
     }
     auto dict = j.find(DICT_TAG);
-    if (dict != j.end() && dict->is_object()) return Value::object(members_of(j, DICT_TAG), members_of(*dict));
+    if (dict != j.end() && dict->is_object())
+        return Value::object(members_of(j, depth, DICT_TAG), members_of(*dict, depth));
     // A "$dict" that is not an object offers no conversion; it is still no attribute.
-    return Value::object(members_of(j, dict != j.end() ? DICT_TAG : std::string_view{}));
+    return Value::object(members_of(j, depth, dict != j.end() ? DICT_TAG : std::string_view{}));
 }
 
-WireJson members_to_json(const Value::Members& members) {
-    WireJson out = WireJson::object();
-    for (const auto& [k, v] : members) out[k] = value_to_json(v);
-    return out;
-}
-
-}  // namespace
-
-Value value_from_json(const WireJson& j) {
+// The walk recurses once per level: containers below the reader's depth limit read as null,
+// so no value built in memory, however it was made, can exhaust the stack here or later.
+Value decode(const WireJson& j, std::size_t depth) {
+    if ((j.is_array() || j.is_object()) && depth >= JSON_MAX_DEPTH) return Value();
     switch (j.type()) {
         case WireJson::value_t::boolean:
             return Value::boolean(j.get<bool>());
@@ -57,17 +58,30 @@ Value value_from_json(const WireJson& j) {
         case WireJson::value_t::array: {
             std::vector<Value> items;
             items.reserve(j.size());
-            for (const auto& item : j) items.push_back(value_from_json(item));
+            for (const auto& item : j) items.push_back(decode(item, depth + 1));
             return Value::list(std::move(items));
         }
         case WireJson::value_t::object:
-            return decode_object(j);
+            return decode_object(j, depth + 1);
         default:
             return Value();
     }
 }
 
+WireJson members_to_json(const Value::Members& members) {
+    WireJson out = WireJson::object();
+    for (const auto& [k, v] : members) out[k] = value_to_json(v);
+    return out;
+}
+
+}  // namespace
+
+Value value_from_json(const WireJson& j) {
+    return decode(j, 0);
+}
+
 Value value_from_json_text(std::string_view text) {
+    if (json_nesting_exceeds(text)) throw std::invalid_argument("JSON nested too deeply");
     return value_from_json(WireJson::parse(text));
 }
 

@@ -14,9 +14,11 @@ namespace krv::live {
 // - arrays are lists; strings, numbers, booleans and null are themselves.
 using WireJson = nlohmann::ordered_json;
 
-// Decoding never fails: whatever does not fit the rules above is read literally.
+// Decoding never fails: whatever does not fit the rules above is read literally, and arrays or
+// objects nested deeper than JSON_MAX_DEPTH (core/json_read.h) read as null.
 Value value_from_json(const WireJson& j);
-// Parses text and decodes it; throws nlohmann::json::parse_error on text that is not JSON.
+// Parses text and decodes it; throws nlohmann::json::parse_error on text that is not JSON and
+// std::invalid_argument on text nested deeper than JSON_MAX_DEPTH.
 Value value_from_json_text(std::string_view text);
 
 // The inverse, used by the simulator and by tests: value_from_json(value_to_json(v))

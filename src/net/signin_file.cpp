@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/atomic_file.h"
+#include "core/json_read.h"
 
 namespace krv::net {
 namespace {
@@ -49,8 +50,9 @@ std::optional<std::string> from_base64(std::string_view text) {
 std::optional<StoredSignin> read_signin_file(const std::filesystem::path& file, platform::DataProtector* protector) {
     const auto text = read_small_file(file);
     if (!text) return std::nullopt;
-    const auto doc = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (!doc.is_object()) return std::nullopt;
+    const auto parsed = parse_json_limited(*text);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const nlohmann::json& doc = *parsed;
     const auto email = doc.find(SIGNIN_EMAIL_MEMBER);
     if (email == doc.end() || !email->is_string()) return std::nullopt;
     StoredSignin stored;

@@ -1,8 +1,10 @@
 #include "speech/voxora_loader.h"
 
+#include "core/json_read.h"
 #include "speech/component_version.h"
 
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -48,10 +50,12 @@ void unload_library(void* handle) {
 #endif
 
 std::string metadata_version(const std::filesystem::path& folder) {
-    std::ifstream in(folder / "voxora.json");
+    std::ifstream in(folder / "voxora.json", std::ios::binary);
     if (!in) return {};
-    const auto doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-    if (!doc.is_object()) return {};
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto parsed = krv::parse_json_limited(text);
+    if (!parsed || !parsed->is_object()) return {};
+    const nlohmann::json& doc = *parsed;
     const auto it = doc.find("version");
     return it != doc.end() && it->is_string() ? it->get<std::string>() : std::string();
 }

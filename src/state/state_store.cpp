@@ -2,12 +2,13 @@
 
 #include <ctime>
 #include <fstream>
-#include <set>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <system_error>
 
 #include "core/atomic_file.h"
+#include "core/json_read.h"
 #include "core/text_fold.h"
 
 namespace krv {
@@ -55,8 +56,10 @@ StateStore::LoadOutcome StateStore::load_state() {
             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             // A byte-order mark written by another editor is not part of the JSON.
             if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-            root = Json::parse(text, nullptr, false);
-            ok = !root.is_discarded() && root.is_object();
+            if (auto doc = parse_json_limited<Json>(text)) {
+                root = std::move(*doc);
+                ok = root.is_object();
+            }
         }
     }
     if (!ok) {

@@ -13,7 +13,8 @@ namespace krv::ui {
 
 void center_window(QWidget* window) {
     if (!window) return;
-    window->adjustSize();
+    // A window given a size keeps it; one without takes the size its contents ask for.
+    if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QSize size = window->size();

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "core/json_read.h"
 #include "live/value_json.h"
 
 namespace krv::livesim {
@@ -11,8 +12,9 @@ namespace krv::livesim {
 namespace {
 
 TimedFrame parse_line(const std::string& line) {
-    auto j = live::WireJson::parse(line, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) throw std::runtime_error("not a JSON object");
+    const auto parsed = parse_json_limited<live::WireJson>(line);
+    if (!parsed || !parsed->is_object()) throw std::runtime_error("not a JSON object (or nested too deeply)");
+    const live::WireJson& j = *parsed;
     auto at = j.find("at");
     if (at == j.end() || !at->is_number() || at->get<double>() < 0) throw std::runtime_error("needs \"at\" >= 0");
     TimedFrame frame;

@@ -86,6 +86,7 @@ protected:
     krv::StateStore state{dir / "launcher_config.json", clock};
     krv::GiftCatalogue catalogue{{fs::path(KRV_TEST_RESOURCES) / "gift_images"}};
     krv::GiftImageCache images{catalogue};
+    krv::ui::GiftPixmaps pixmaps{images};
     NoTimers timers;
     krv::Notices notices{timers};
     NoticeLine notice_line;
@@ -96,7 +97,7 @@ protected:
     krv::MappingsPanelController controller{{
         state,
         catalogue,
-        images,
+        pixmaps,
         notices,
         [this]() -> krv::PickerWindows& { return pickers; },
         logs,

@@ -5,7 +5,6 @@
 
 #include "mappings_fixture.h"
 #include "support/qt_wait.h"
-#include "ui/gift_pixmap.h"
 
 using krv::MappingForm;
 
@@ -77,9 +76,9 @@ TEST_F(MappingsPanelTest, PickingAGiftShowsItsImageAndMapsIt) {
     ASSERT_EQ(pickers.opened, std::vector<std::string>{"gift"});
     pickers.pick("Lion (29999)");
     EXPECT_EQ(panel().gift_select_btn->text(), "Lion (29999)");
-    const QImage lion = krv::ui::gift_pixmap(images.get_gift_image("Lion-29999-4fb89af2.png", 28, 28))
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGBA8888);
+    const QPixmap* lion_pixmap = pixmaps.pixmap("Lion-29999-4fb89af2.png", 28, 28);
+    ASSERT_NE(lion_pixmap, nullptr);
+    const QImage lion = lion_pixmap->toImage().convertToFormat(QImage::Format_RGBA8888);
     ASSERT_FALSE(lion.isNull());
     EXPECT_EQ(image_of(panel().gift_select_img), lion);
 
@@ -153,7 +152,8 @@ TEST_F(MappingsPanelTest, LikeMinimumIsReadFromTheEntryAndAnUnsavedEditIsLostOnR
 TEST_F(MappingsPanelTest, EmptyCatalogueOffersNoGift) {
     krv::GiftCatalogue none;
     krv::GiftImageCache no_images{none};
-    krv::MappingsPanelController empty{{state, none, no_images, notices,
+    krv::ui::GiftPixmaps no_pixmaps{no_images};
+    krv::MappingsPanelController empty{{state, none, no_pixmaps, notices,
                                         [this]() -> krv::PickerWindows& { return pickers; }, logs,
                                         [](const std::string&, const std::string&) {}, [] {}}};
     given_actions(krv::Json::array({action("a1", "Gül")}));

@@ -53,6 +53,19 @@ TEST(RelayMessage, RejectsMalformedFramesWithAReason) {
     }
 }
 
+TEST(RelayMessage, FramesNestedTooDeeplyAreRefusedWithAReason) {
+    auto frame = [](std::size_t levels) {
+        return R"({"type":"event","kind":"gift","event":{"gift":)" + std::string(levels, '[') +
+               std::string(levels, ']') + "}}";
+    };
+    std::string reason;
+    // About 40 KB, far under the frame limit, and far deeper than any event.
+    EXPECT_FALSE(parse_relay_message(frame(20000), reason));
+    EXPECT_NE(reason.find("nested deeper than 256 levels"), std::string::npos) << reason;
+    reason.clear();
+    EXPECT_TRUE(parse_relay_message(frame(200), reason)) << reason;
+}
+
 TEST(RelayMessage, EveryEventKindHasAWireName) {
     for (auto kind : {EventKind::comment, EventKind::gift, EventKind::like, EventKind::follow, EventKind::share,
                       EventKind::subscribe, EventKind::sub_notify}) {

@@ -4,6 +4,8 @@
 
 #include "live/value_json.h"
 
+#include "core/json_read.h"
+
 namespace krv::live {
 namespace {
 
@@ -103,6 +105,29 @@ TEST(ValueJson, EncodingRoundTrips) {
 
 TEST(ValueJson, TextThatIsNotJsonThrows) {
     EXPECT_THROW(value_from_json_text("{"), nlohmann::json::parse_error);
+    EXPECT_THROW(value_from_json_text(std::string(20000, '[') + std::string(20000, ']')), std::invalid_argument);
+}
+
+// A parsed document nested deeper than the reader's limit (built in memory, never from a
+// frame) is decoded without recursing past the limit: the deep part reads as null.
+TEST(ValueJson, DecodingStopsAtTheDepthLimit) {
+    for (const std::size_t levels : {std::size_t{100000}, krv::JSON_MAX_DEPTH + 1}) {
+        WireJson doc = WireJson::array();
+        for (std::size_t i = 1; i < levels; ++i) {
+            WireJson outer = WireJson::array();
+            outer.push_back(std::move(doc));
+            doc = std::move(outer);
+        }
+        const Value v = value_from_json(doc);
+        const Value* at = &v;
+        std::size_t depth = 0;
+        while (at->is_list()) {
+            at = &at->at(0);
+            ++depth;
+        }
+        EXPECT_EQ(depth, krv::JSON_MAX_DEPTH) << levels;
+        EXPECT_TRUE(at->is_null());
+    }
 }
 
 }  // namespace

@@ -120,6 +120,7 @@ TEST_F(SigninFile, UnusableFilesCountAsNoStoredSignin) {
         R"({"email": "a@b.com"})",
         R"({"email": "a@b.com", "password_protected": "***not base64***"})",
         foreign,  // made by another user's key
+        R"({"email": "a@b.com", "password": "x", "x": )" + std::string(20000, '[') + std::string(20000, ']') + "}",
     };
     EXPECT_FALSE(net::read_signin_file(dir / "missing.json", &protector));
     for (const auto& text : cases) {

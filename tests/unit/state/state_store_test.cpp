@@ -145,7 +145,9 @@ TEST_F(StateFileTest, SettingsThatAreNotAnObjectLeaveDefaultsButKeepActions) {
 }
 
 TEST_F(StateFileTest, UnreadableFileIsPreservedBeforeTheStartUpSave) {
-    for (const std::string& bad : {std::string("{ not json"), std::string("[1, 2]"), std::string("\xff\xfe{}")}) {
+    // The last: a file nested far deeper than any state file, read without exhausting the stack.
+    const std::string deep = "{\"actions\": " + std::string(20000, '[') + std::string(20000, ']') + "}";
+    for (const std::string& bad : {std::string("{ not json"), std::string("[1, 2]"), std::string("\xff\xfe{}"), deep}) {
         write(bad);
         krv::StateStore store(file, clock);
         EXPECT_EQ(store.load_state(), krv::StateStore::LoadOutcome::unreadable);
