@@ -1,6 +1,10 @@
 // Mappings made in the window drive the live room: the streamer maps the Rose gift and follows
 // in the mappings panel, connects, and a Rose combo and a follow press exactly the mapped keys
 // in the focused window; a mapping made while connected takes effect with the next gift.
+#include <QLineEdit>
+#include <QPointer>
+
+#include "app/launcher_pickers.h"
 #include "app/mappings_panel_controller.h"
 #include "room_fixture.h"
 #include "support/xvfb_display.h"  // last: Xlib's macros
@@ -59,6 +63,23 @@ protected:
     krv::MappingsPanelController& mappings() { return launcher->mappings_panel(); }
     void click_map(MappingForm form) { mappings().panel()->map_btn(form)->click(); }
     QString notice() const { return launcher->dashboard()->note_lbl->text(); }
+    // In the picker window that is open: types the search text, waits for the choice's row
+    // and clicks it.
+    bool pick_in_window(const QString& search, const QString& choice) {
+        QPointer<QWidget> window = dynamic_cast<krv::LauncherPickers&>(launcher->pickers()).open_window();
+        if (!window) return false;
+        if (!search.isEmpty()) window->findChild<QLineEdit*>("picker_search")->setText(search);
+        QPushButton* row = nullptr;
+        wait_for([&] {
+            for (auto* b : window->findChildren<QPushButton*>("picker_choice")) {
+                if (b->text() == choice) row = b;
+            }
+            return row != nullptr;
+        });
+        if (!row) return false;
+        row->click();
+        return wait_for([&] { return !window || !window->isVisible(); });
+    }
     // Collects key events until `count` arrived or `seconds` passed, then a quiet while more.
     std::vector<std::string> keys_after(std::size_t count, int seconds) {
         std::vector<std::string> keys;
@@ -89,15 +110,18 @@ TEST_F(MappingPanelRoomTest, GiftAndFollowMappedInThePanelPressTheirKeys) {
     sim.add_scenario_room("panel", frames);
     start();
 
-    // The Rose, chosen as the gift picker would, to the first action.
-    mappings().set_gift_select_var("Rose (1)");
-    mappings().update_gift_select_preview();
+    // The Rose, picked in the gift picker, to the first action.
+    mappings().panel()->gift_select_btn->click();
+    ASSERT_TRUE(pick_in_window("rose", "Rose (1)")) << diag.str();
+    EXPECT_EQ(mappings().panel()->gift_select_btn->text(), "Rose (1)");
     EXPECT_FALSE(mappings().panel()->gift_select_img->pixmap().isNull());
-    EXPECT_EQ(mappings().action_select_var(MappingForm::gift), "Gül Yağmuru");
+    EXPECT_EQ(mappings().panel()->action_select_btn(MappingForm::gift)->text(), "Gül Yağmuru");
     click_map(MappingForm::gift);
     EXPECT_EQ(notice(), "Hediye eşleştirmesi eklendi.");
-    // Follows, to the second action chosen as the action picker would.
-    mappings().set_action_select_var(MappingForm::follow, "Takipçi Selamı");
+    // Follows, to the second action picked in the action picker.
+    mappings().panel()->action_select_btn(MappingForm::follow)->click();
+    ASSERT_TRUE(pick_in_window("", "Takipçi Selamı"));
+    EXPECT_EQ(mappings().panel()->action_select_btn(MappingForm::follow)->text(), "Takipçi Selamı");
     click_map(MappingForm::follow);
     EXPECT_EQ(notice(), "Takip eşleştirmesi eklendi.");
 
