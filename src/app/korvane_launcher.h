@@ -14,6 +14,7 @@
 #include "app/actions_panel_controller.h"
 #include "app/chat_reading_controller.h"
 #include "app/launcher_pickers.h"
+#include "app/mappings_panel_controller.h"
 #include "app/picker_windows.h"
 #include "app/profile_transfer_controller.h"
 #include "app/trigger_adapters.h"
@@ -124,9 +125,11 @@ public:
     // The profile-sharing window (the actions panel's "AYARLARI PAYLAŞ / KODLA AKTAR" button).
     void open_profile_transfer_modal();
     ProfileTransferController& profile_transfer() { return _profile_transfer; }
+    MappingsPanelController& mappings_panel() { return _mappings_ui; }
     ui::Dashboard* dashboard() const { return _dashboard.data(); }
     // The middle panel: the new-action form and the action list.
     void build_actions_panel();
+    // (Re)builds the mappings panel; every change of actions or mappings calls it.
     void build_mappings_panel();
     void open_action_modal(const Json& action);
     ActionsPanelController& actions_ui() { return _actions_ui; }
@@ -172,7 +175,6 @@ private:
     // Destroys the current screen (and the notice line with it) and returns a fresh one.
     QWidget* _new_screen();
     QVBoxLayout* _new_online_screen();
-    void _build_event_log_blocks();
     ProfileTransferController::Parts _profile_transfer_parts();
     ProfileTransferController::Hooks _profile_transfer_hooks();
 
@@ -263,6 +265,18 @@ private:
     ChatReadingController _chat_reading_ui{
         {_state, _chat_reading, _tts, _speech_engine, _voxora, _notices, _app_closing}};
     ProfileTransferController _profile_transfer{_profile_transfer_parts(), _profile_transfer_hooks()};
+
+    // Mappings panel.
+    MappingsPanelController _mappings_ui{{
+        _state,
+        _gift_catalogue,
+        _pickers.gift_pixmaps(),
+        _notices,
+        [this]() -> PickerWindows& { return pickers(); },
+        _logs,
+        [this](const std::string& title, const std::string& text) { show_popup(title, text); },
+        [this] { build_mappings_panel(); },
+    }};
 
     // The live room; declared last so that its runners end before the parts they feed.
     live::LiveClients _live_clients;

@@ -55,23 +55,12 @@ void KorvaneLauncher::setup_dashboard() {
     _connection.attach_view(_connection_view.get());
     build_general_panel();
     build_actions_panel();
-    _build_event_log_blocks();
+    build_mappings_panel();
 }
 
-void KorvaneLauncher::_build_event_log_blocks() {
-    // The five event-kind logs sit at the bottom of the mappings panel, in this order.
-    auto* panel = _dashboard->mappings_frame;
-    auto* layout = qobject_cast<QVBoxLayout*>(panel->layout());
-    const std::pair<EventLog, const char*> logs[] = {
-        {EventLog::gift, "ANLIK CANLI HEDİYELER"}, {EventLog::like, "ANLIK BEĞENİLER"},
-        {EventLog::follow, "ANLIK TAKİPLER"},      {EventLog::sub, "ANLIK ABONELER"},
-        {EventLog::share, "ANLIK PAYLAŞIMLAR"},
-    };
-    for (const auto& [log, heading] : logs) {
-        auto* block = new ui::EventLogBlock(heading, 120, panel);
-        layout->insertWidget(layout->count() - 1, block);
-        _logs.attach(log, block);
-    }
+void KorvaneLauncher::build_mappings_panel() {
+    if (!_dashboard) return;
+    _mappings_ui.build(_dashboard->mappings_frame);
 }
 
 void KorvaneLauncher::build_general_panel() {

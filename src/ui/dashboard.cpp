@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
@@ -119,13 +120,16 @@ Dashboard::Dashboard(QWidget* parent, const std::string& tiktok_username, const 
     QWidget* general_content = nullptr;
     QWidget* mappings_content = nullptr;
     QWidget* actions_content = nullptr;
-    panels->addWidget(_panel(content, true, &general_content), 1);
-    actions_frame = _panel(content, false, &actions_content);
+    // The general and actions panels share the width the mappings panel leaves; that one asks
+    // for its 520 px and gives way only when the window is too narrow for all three.
+    panels->addWidget(_panel(content, true, &general_content, PANEL_REQUESTED_WIDTH), 1);
+    actions_frame = _panel(content, false, &actions_content, PANEL_REQUESTED_WIDTH);
     panels->addWidget(actions_frame, 1);
-    QFrame* mappings_panel = _panel(content, true, &mappings_content);
-    mappings_panel->setMinimumWidth(360);
-    mappings_panel->setProperty("requested_width", 520);
-    panels->addWidget(mappings_panel, 1);
+    mappings_scroll = _panel(content, true, &mappings_content, MAPPINGS_REQUESTED_WIDTH);
+    mappings_scroll->setObjectName("mappings_scroll");
+    mappings_scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    mappings_scroll->setMinimumWidth(MAPPINGS_MIN_WIDTH);
+    panels->addWidget(mappings_scroll, 0);
     general_frame = general_content;
     mappings_frame = mappings_content;
     general_frame->setObjectName("general_frame");
@@ -133,8 +137,23 @@ Dashboard::Dashboard(QWidget* parent, const std::string& tiktok_username, const 
     mappings_frame->setObjectName("mappings_frame");
 }
 
-QFrame* Dashboard::_panel(QWidget* parent, bool scrollable, QWidget** content) {
-    auto* frame = new QFrame(parent);
+namespace {
+
+// A panel frame that asks for a set width; the layout may give it more or less.
+class PanelFrame final : public QFrame {
+public:
+    PanelFrame(QWidget* parent, int requested_width) : QFrame(parent), _width(requested_width) {}
+    QSize sizeHint() const override { return {_width, QFrame::sizeHint().height()}; }
+
+private:
+    int _width;
+};
+
+}  // namespace
+
+QFrame* Dashboard::_panel(QWidget* parent, bool scrollable, QWidget** content, int requested_width) {
+    auto* frame = new PanelFrame(parent, requested_width);
+    frame->setMinimumWidth(std::min(requested_width, MAPPINGS_MIN_WIDTH));
     frame->setProperty("role", "panel");
     frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(frame);
@@ -147,7 +166,8 @@ QFrame* Dashboard::_panel(QWidget* parent, bool scrollable, QWidget** content) {
     }
     auto* scroll = new QScrollArea(frame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Content wider than a narrow window's panel scrolls sideways rather than being cut off.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* inner = new QWidget(scroll);
     inner->setAttribute(Qt::WA_TranslucentBackground);

@@ -47,9 +47,15 @@ public:
     QWidget* general_frame = nullptr;
     QFrame* actions_frame = nullptr;
     QWidget* mappings_frame = nullptr;
+    // The mappings panel's outer (scrolling) frame, whose content is mappings_frame.
+    QFrame* mappings_scroll = nullptr;
+
+    static constexpr int PANEL_REQUESTED_WIDTH = 200;
+    static constexpr int MAPPINGS_REQUESTED_WIDTH = 520;
+    static constexpr int MAPPINGS_MIN_WIDTH = 340;
 
 private:
-    QFrame* _panel(QWidget* parent, bool scrollable, QWidget** content);
+    QFrame* _panel(QWidget* parent, bool scrollable, QWidget** content, int requested_width);
     DashboardCommands _commands;
     QString _button_colour, _button_hover;
 };

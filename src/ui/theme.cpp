@@ -44,7 +44,7 @@ void apply_theme(QApplication& app) {
     app.setStyleSheet(QString(R"(
 QWidget { color: %1; font-family: "%8"; }
 QMainWindow, QDialog { background: %2; }
-QFrame[role="panel"] { background: %3; border-radius: 10px; }
+QFrame[role="panel"] { background: %3; border-radius: 12px; }
 QFrame[role="row"] { background: %4; border-radius: 8px; }
 QFrame[role="surface"] { background: %9; border-radius: 10px; }
 QLabel[role="secondary"] { color: %6; }
