@@ -67,6 +67,9 @@ void SdlAudioMixer::ensure_open() {
     std::lock_guard lock(_open_mutex);
     if (_opened) return;
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+        // SDL would otherwise take SIGINT and SIGTERM for its own quit event, which this program
+        // never reads: the program ends on those signals through its own close path.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw MixerError(std::string("audio: ") + SDL_GetError());
         _sdl_init = true;
     }
