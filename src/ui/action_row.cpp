@@ -15,7 +15,9 @@ namespace {
 
 QPushButton* row_button(QWidget* parent, const char* text, int height, const QString& colour, const QString& hover) {
     auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setStyleSheet(button_style(colour, hover, height));
+    // Four buttons share a line in a narrow panel: small text and small padding.
+    b->setStyleSheet(button_style(colour, hover, height) + "QPushButton { padding: 0 4px; }");
+    b->setFont(QFont(TEXT_FONT, 8));
     b->setMinimumWidth(0);
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return b;

@@ -55,6 +55,7 @@ ActionsPanel::ActionsPanel(QWidget* parent, const Json& actions, ActionsPanelCom
     enable_all_btn = button(all_row, "TÜMÜNÜ AKTİF ET", 30, colour::ENABLE, "#1b9450");
     disable_all_btn = button(all_row, "TÜMÜNÜ DEVRE DIŞI", 30, "#595959", "#707070");
     for (auto* b : {enable_all_btn, disable_all_btn}) {
+        b->setStyleSheet(b->styleSheet() + "QPushButton { padding: 0 4px; }");
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         h->addWidget(b, 1);
     }

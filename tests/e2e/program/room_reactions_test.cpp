@@ -69,23 +69,6 @@ std::vector<F> event_room() {
         F{120.0, F::Action::send, krv::livesim::end_message()}};
 }
 
-// Runs of output louder than `threshold`, split by at least `min_gap` quiet samples.
-std::vector<int> burst_peaks(const std::vector<std::int16_t>& samples, int threshold, std::size_t min_gap) {
-    std::vector<int> peaks;
-    std::size_t quiet = min_gap;
-    for (std::int16_t s : samples) {
-        const int level = std::abs(static_cast<int>(s));
-        if (level > threshold) {
-            if (quiet >= min_gap) peaks.push_back(0);
-            peaks.back() = std::max(peaks.back(), level);
-            quiet = 0;
-        } else {
-            ++quiet;
-        }
-    }
-    return peaks;
-}
-
 class RoomReactionsTest : public ProgramRoomTest {
 protected:
     void SetUp() override {
@@ -148,7 +131,7 @@ TEST_F(RoomReactionsTest, EveryGiftPressesTheKeysAndPlaysTheSoundOnce) {
 
     // Twelve plays of the sound, each at 80 % of its full level (its loudest sample is 0.936).
     disk.wait_seconds(0.3);
-    const auto peaks = burst_peaks(disk.left(audio_from, disk.frames()), 1000, DiskAudio::RATE / 10);
+    const auto peaks = DiskAudio::burst_peaks(disk.left(audio_from, disk.frames()), 1000, DiskAudio::RATE / 10);
     ASSERT_EQ(peaks.size(), 12u);
     for (int p : peaks) EXPECT_NEAR(p / 32767.0, 0.8 * 0.936, 0.06);
 

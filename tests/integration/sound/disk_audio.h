@@ -83,6 +83,24 @@ public:
         return first < last ? std::make_pair(first, last) : std::make_pair(std::size_t{0}, std::size_t{0});
     }
 
+    // The peak of each run of output louder than `threshold`, runs split by at least
+    // `min_gap` quiet samples: one entry per sound played.
+    static std::vector<int> burst_peaks(const std::vector<std::int16_t>& samples, int threshold, std::size_t min_gap) {
+        std::vector<int> peaks;
+        std::size_t quiet = min_gap;
+        for (std::int16_t s : samples) {
+            const int level = std::abs(static_cast<int>(s));
+            if (level > threshold) {
+                if (quiet >= min_gap) peaks.push_back(0);
+                peaks.back() = std::max(peaks.back(), level);
+                quiet = 0;
+            } else {
+                ++quiet;
+            }
+        }
+        return peaks;
+    }
+
 private:
     std::filesystem::path _file;
 };
