@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/chat_reading_controller.h"
+#include "app/component_update_view.h"
 #include "app/trigger_adapters.h"
 #include "core/app_paths.h"
 #include "core/clock.h"
@@ -37,6 +38,7 @@
 #include "speech/chat_comment_reader.h"
 #include "speech/chat_gate.h"
 #include "speech/chat_reading_settings.h"
+#include "speech/component_update.h"
 #include "speech/edge_engine.h"
 #include "speech/mixer_speech_output.h"
 #include "speech/speech_runtime.h"
@@ -78,6 +80,9 @@ public:
         std::ostream* diagnostics = &std::cout;
         double probe_timeout_s = net::PROBE_TIMEOUT_S;
         double internet_check_interval_s = net::INTERNET_CHECK_INTERVAL;
+        // The voice component's update tool; empty: the one beside the program.
+        std::filesystem::path voxora_update_tool;
+        double voxora_update_time_limit_s = speech::UPDATE_TIME_LIMIT_S;
     };
 
     KorvaneLauncher();
@@ -124,6 +129,7 @@ public:
     bool offline_screen_active() const { return _offline_screen_active; }
     net::AccountSignin& signin() { return _signin; }
     ui::ChatReadingBox* chat_reading_box() const { return _chat_reading_ui.box(); }
+    speech::ComponentUpdater& voxora_update() { return _voxora_update; }
 
 private:
     // Reactions to a change of reachability (UI thread).
@@ -203,14 +209,16 @@ private:
     speech::MixerSpeechOutput _speech_output{_mixer};
     speech::EdgeSpeechEngine _speech_engine;
     speech::SpeechWorker _tts;
+    ComponentUpdateLabels _update_labels;
+    speech::ComponentUpdater _voxora_update;
     live::AudienceScopes _scopes{_state};
     speech::ChatGate _gate{_state, _scopes, _clock};
     std::atomic<double> _tts_enabled_at{0.0};
     speech::ChatCommentReader _comment_reader{_gate, _tts, _tts_enabled_at};
     speech::ChatReadingSettings _chat_reading{
         _state, _clock, _tts, _gate, _speech_labels, _logs, _tts_enabled_at, _internet.internet_online_flag()};
-    ChatReadingController _chat_reading_ui{
-        {_state, _chat_reading, _tts, _speech_engine, _voxora, _notices, _app_closing}};
+    ChatReadingController _chat_reading_ui{{_state, _chat_reading, _tts, _speech_engine, _voxora, _notices,
+                                            _app_closing, _voxora_update, _internet.internet_online_flag()}};
 
     // The live room; declared last so that its runners end before the parts they feed.
     live::RelayClientFactory _live_clients;

@@ -50,6 +50,7 @@ protected:
         o.services.tiktok_probe_url = "http://127.0.0.1:9/";
         o.services.live_url = sim.base_url();
         o.probe_timeout_s = 1.0;
+        o.internet_check_interval_s = internet_check_interval_s;
         launcher = std::make_unique<krv::KorvaneLauncher>(o);
         ASSERT_NE(launcher->dashboard(), nullptr) << diag.str();
     }
@@ -72,6 +73,7 @@ protected:
     std::ostringstream sim_log, diag;
     krv::livesim::LiveSimServer sim{sim_log};
     std::unique_ptr<krv::KorvaneLauncher> launcher;
+    double internet_check_interval_s = krv::net::INTERNET_CHECK_INTERVAL;
 };
 
 }  // namespace
