@@ -60,6 +60,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             ok = parse_number(value, c.session_idle_s);
         else if (arg == "--session-max")
             ok = parse_number(value, c.session_max_s);
+        else if (arg == "--components")
+            c.components_dir = value;
+        else if (arg == "--signing-key")
+            c.signing_key_path = value;
+        else if (arg == "--file")
+            c.publish_file = value;
+        else if (arg == "--version")
+            c.publish_version = value;
         else {
             result.error = "unknown option " + arg;
             return result;

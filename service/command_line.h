@@ -13,7 +13,9 @@ inline constexpr const char* USAGE =
     "                    [--session-idle SECONDS] [--session-max SECONDS]\n"
     "  krv-service user add EMAIL [--db PATH]     (password: first line of standard input)\n"
     "  krv-service user delete EMAIL [--db PATH]\n"
-    "  krv-service user list [--db PATH]\n";
+    "  krv-service user list [--db PATH]\n"
+    "  krv-service voxora keygen --signing-key FILE            (prints the public key)\n"
+    "  krv-service voxora publish --file LIBRARY --version X --signing-key FILE [--components DIR]\n";
 
 // Words of the command line with the options taken out; `error` is set when they do not parse.
 struct CommandLine {

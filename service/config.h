@@ -16,6 +16,11 @@ struct ServiceConfig {
     int max_failed_signins = 5;
     double failed_signin_window_s = 15 * 60.0;
     std::size_t max_body_bytes = 8388608;
+    // Voice component releases: served from this folder, written by `voxora publish`.
+    std::string components_dir = "krv-service-components";
+    std::string signing_key_path;  // `voxora keygen` / `voxora publish`
+    std::string publish_file;
+    std::string publish_version;
 
     bool uses_tls() const { return !cert_path.empty(); }
 };

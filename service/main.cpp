@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "service/command_line.h"
+#include "service/component_store.h"
 #include "service/server.h"
 
 namespace {
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (command.words == std::vector<std::string>{"serve"}) return serve(command);
+        if (command.words.front() == "voxora") return run_component_command(command, std::cout, std::cerr);
         return user_command(command);
     } catch (const std::exception& error) {
         std::cerr << "krv-service: " << error.what() << "\n";

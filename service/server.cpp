@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "speech/component_manifest.h"
+
 namespace krv::service {
 
 namespace {
@@ -39,6 +41,7 @@ ServiceServer::ServiceServer(const ServiceConfig& config, const Clock& clock, st
       _by_email(clock, _config.max_failed_signins, _config.failed_signin_window_s),
       _signin(_accounts, _sessions, _by_client, _by_email, _config.uses_tls(), log),
       _profile(_sessions, _profiles, _config.max_body_bytes, log),
+      _components(_config.components_dir),
       _http(make_http(_config)) {
     _install_routes();
 }
@@ -57,6 +60,21 @@ void ServiceServer::_install_routes() {
     http.Get("/vantro", home);
     http.Post(SIGNIN_PATH, [this](const httplib::Request& q, httplib::Response& r) { _signin.handle(q, r); });
     http.Post(PROFILE_PATH, [this](const httplib::Request& q, httplib::Response& r) { _profile.handle(q, r); });
+    // The voice component releases: the signed manifest, and each file by its SHA-256.
+    http.Get(speech::MANIFEST_PATH, [this](const httplib::Request&, httplib::Response& r) {
+        if (auto doc = _components.manifest())
+            r.set_content(*doc, "application/json");
+        else
+            r.status = 404;
+    });
+    http.Get(std::string(speech::COMPONENT_FILES_PATH) + "([0-9a-f]{64})",
+             [this](const httplib::Request& q, httplib::Response& r) {
+                 if (auto bytes = _components.file(q.matches[1].str())) {
+                     r.set_content(*bytes, "application/octet-stream");
+                 } else {
+                     r.status = 404;
+                 }
+             });
     // A refused body gets an answer the program can read, not an empty page.
     http.set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {

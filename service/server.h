@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "service/accounts.h"
+#include "service/component_store.h"
 #include "service/config.h"
 #include "service/database.h"
 #include "service/profile_handler.h"
@@ -49,6 +50,7 @@ private:
     RateLimiter _by_email;
     SignInHandler _signin;
     ProfileHandler _profile;
+    ComponentStore _components;
     std::unique_ptr<httplib::Server> _http;
 };
 

@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QTime>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "speech/blocked_terms_filter.h"
 #include "speech/chat_reading_status.h"
@@ -16,8 +18,13 @@ namespace krv {
 
 namespace {
 
-int whole_or(const Json& v, int fallback) {
-    return v.is_number() ? static_cast<int>(v.get<double>()) : fallback;
+// A slider's start position from its setting (the whole part), within the slider's range; the
+// value is limited before it becomes an int.
+int slider_start(const Json& v, double scale, int lo, int hi, int fallback) {
+    if (!v.is_number()) return fallback;
+    const double value = v.get<double>() * scale;
+    if (std::isnan(value)) return fallback;
+    return static_cast<int>(std::clamp(value, static_cast<double>(lo), static_cast<double>(hi)));
 }
 
 }  // namespace
@@ -41,9 +48,9 @@ void ChatReadingController::build(QWidget* panel, QVBoxLayout* layout) {
         for (auto t : DEFAULT_TTS_BLOCKED_TERMS) initial.blocked_terms.emplace_back(t);
     }
     const Json volume = _p.state.setting("tts_volume");
-    initial.volume = volume.is_number() ? static_cast<int>(volume.get<double>() * 100.0) : 80;
-    initial.rate = whole_or(_p.state.setting("tts_rate_percent"), 0);
-    initial.pitch = whole_or(_p.state.setting("tts_pitch_hz"), 0);
+    initial.volume = slider_start(volume, 100.0, 0, 100, 80);
+    initial.rate = slider_start(_p.state.setting("tts_rate_percent"), 1.0, -50, 50, 0);
+    initial.pitch = slider_start(_p.state.setting("tts_pitch_hz"), 1.0, -50, 50, 0);
 
     ui::ChatReadingCommands commands;
     commands.on_enabled = [this](bool) { on_tts_change(); };
@@ -94,18 +101,28 @@ void ChatReadingController::update_tts_status_label() {
 void ChatReadingController::update_tts_engine_status() {
     _p.state.set_setting("tts_engine", "edge");
     _p.state.set_setting("tts_edge_voice", "tr-TR-EmelNeural");
-    // The component's version is measured again: a newer copy may have been installed.
-    const std::string version = _p.voxora.version_text();
-    const bool ready = _p.voxora.supported();
-    _p.engine.set_component_version(version, ready);
-    if (!_box) return;
     speech::EngineState s;
-    s.component_ready = ready;
-    s.version_text = version;
+    if (_p.updater.update_in_progress()) {
+        s.update_running = true;
+    } else {
+        // The component's version is measured again: a newer copy may have been installed.
+        _p.updater.measure_component_version();
+        s.version_text = _p.engine.edge_version_text();
+        s.component_ready = _p.voxora.supported();
+        // Missing or outdated while online: repaired in the background (the updater spaces
+        // out silent retries after a failure).
+        if (!s.component_ready && _p.internet_online.load()) _p.updater.start_voxora_auto_update(true);
+        s.last_update_error = _p.updater.update_error();
+    }
+    if (!_box) return;
     s.backoff_remaining_s = _p.engine.edge_retry_wait_remaining();
     s.warmup_in_progress = _p.worker.tts_warmup_in_progress();
     const auto text = speech::engine_status_text(s);
     _box->set_engine_status(text.text, text.colour);
+}
+
+void ChatReadingController::show_update_checking() {
+    if (_box) _box->set_engine_status(speech::UPDATE_CHECKING_TEXT, speech::STATUS_WAIT_COLOUR);
 }
 
 void ChatReadingController::update_tts_slider_labels() {
@@ -127,6 +144,8 @@ void ChatReadingController::_tts_status_tick() {
 
 void ChatReadingController::test_tts_voice() {
     const bool ticked = _box && _box->tts_enable_chk->isChecked();
+    // The version is measured again before the test decides.
+    _p.updater.measure_component_version();
     const auto outcome = _p.settings.test_tts_voice(ticked, _p.voxora.supported(), [this] {
         _p.engine.clear_edge_backoff(false);
         update_tts_engine_status();
@@ -140,6 +159,7 @@ void ChatReadingController::test_tts_voice() {
             break;
         case speech::VoiceTestOutcome::component_not_ready:
             _p.notices.notify(speech::TTS_TEST_COMPONENT_NOTICE);
+            _p.updater.start_voxora_auto_update(false);
             break;
         case speech::VoiceTestOutcome::speaking:
             break;

@@ -5,6 +5,7 @@
 
 #include "core/notices.h"
 #include "speech/chat_reading_settings.h"
+#include "speech/component_update.h"
 #include "speech/edge_engine.h"
 #include "speech/speech_worker.h"
 #include "speech/voxora_loader.h"
@@ -29,6 +30,8 @@ public:
         speech::VoxoraComponent& voxora;
         Notices& notices;
         const std::atomic<bool>& app_closing;
+        speech::ComponentUpdater& updater;
+        const std::atomic<bool>& internet_online;
     };
 
     explicit ChatReadingController(Parts parts);
@@ -42,6 +45,8 @@ public:
 
     void update_tts_status_label() override;
     void update_tts_engine_status() override;
+    // The engine label while an update job starts: "... güncelleme kontrol ediliyor...".
+    void show_update_checking();
     void update_tts_slider_labels();
     void on_tts_change();
     void test_tts_voice();

@@ -7,6 +7,7 @@
 
 #include "app/app_identity.h"
 #include "live/trigger_event_handlers.h"
+#include "speech/component_folders.h"
 #include "ui/popup.h"
 
 #ifdef _WIN32
@@ -62,10 +63,25 @@ KorvaneLauncher::KorvaneLauncher(Options options)
       _simple(_state, _logs, _actions),
       _likes(_scheduler, _ui_tasks, _app_closing, _state, _logs, _simple),
       _speech_ctx{_state, _clock, _sleeper, _ui_tasks, _speech_labels, _tts_generation, _app_closing, _diagnostics},
-      // An updated component in the app-data folder wins over the one shipped with the program.
-      _voxora({_paths.app_data_dir / "voxora", _paths.program_dir}, _diagnostics),
+      _voxora(speech::voxora_search_folders(_paths), _diagnostics),
       _speech_engine(_speech_ctx, _voxora, _speech_output),
       _tts(_speech_ctx, _speech_engine),
+      _voxora_update({.voxora = _voxora,
+                      .engine = _speech_engine,
+                      .worker = _tts,
+                      .state = _state,
+                      .ui = _ui_tasks,
+                      .clock = _clock,
+                      .internet_online = _internet.internet_online_flag(),
+                      .app_closing = _app_closing,
+                      .view = _update_labels},
+                     {.tool = options.voxora_update_tool.empty() ? _paths.program_dir / speech::UPDATE_TOOL_NAME
+                                                                 : options.voxora_update_tool,
+                      .install_dir = speech::voxora_install_folder(_paths),
+                      .service_url = _services.service_url,
+                      .public_key = _services.update_public_key,
+                      .ca_bundle = _services.ca_bundle,
+                      .time_limit_s = options.voxora_update_time_limit_s}),
       _live_clients(_services, _paths.program_dir, _diagnostics),
       _connection(_live_clients, _scheduler, _ui_tasks, _state, _notices, _logs, _intake,
                   live::ConnectionHooks{
@@ -88,12 +104,15 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     _root->set_close_handler([this] { on_app_close(); });
     _speech_labels.bind([this] { _chat_reading_ui.update_tts_status_label(); },
                         [this] { _chat_reading_ui.update_tts_engine_status(); });
+    _update_labels.bind([this](const std::string& text) { notify(text); },
+                        [this] { _chat_reading_ui.show_update_checking(); },
+                        [this] { _chat_reading_ui.update_tts_engine_status(); });
     // 4. UI task queue, first pass 25 ms from now.
     _drain_timer.setSingleShot(true);
     QObject::connect(&_drain_timer, &QTimer::timeout, [this] { _drain_ui_tasks(); });
     _drain_timer.start(UiTaskQueue::PASS_INTERVAL_MS);
     // 7. The voice component's version decides whether speech may use it.
-    _speech_engine.set_component_version(_voxora.version_text(), _voxora.supported());
+    _voxora_update.measure_component_version();
     // 5-11. The state file with its forced settings, and the start-up save (the folders
     // were made before the data protection was set up).
     _state.load_state();
@@ -117,6 +136,8 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     _internet.start_internet_monitor();
     // 15. The chat-reading status refresh, once a second for the program's whole life.
     _chat_reading_ui.start_status_refresh();
+    // 16. A missing or outdated voice component is repaired in the background.
+    if (_internet.internet_online() && !_voxora.supported()) _voxora_update.start_voxora_auto_update(true);
     // 17. The stored sign-in when online, else the offline screen.
     if (_internet.internet_online()) {
         check_auto_login();
@@ -247,6 +268,9 @@ void KorvaneLauncher::on_app_close() {
         _state.set_setting("tts_enabled", false);
         ++_tts_generation;
     });
+    // A synthesis waiting on the voice service ends now instead of at its time-out, so the
+    // speech worker never holds the program open.
+    guarded([&] { _voxora.cancel(); });
     guarded([&] { _cancel_all_runtime_timers(); });
     guarded([&] { _actions._clear_action_queue(); });
     guarded([&] { _clear_tts_queue_on_shutdown(); });

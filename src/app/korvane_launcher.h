@@ -17,6 +17,7 @@
 #include "app/mappings_panel_controller.h"
 #include "app/picker_windows.h"
 #include "app/profile_transfer_controller.h"
+#include "app/component_update_view.h"
 #include "app/trigger_adapters.h"
 #include "core/app_paths.h"
 #include "core/clock.h"
@@ -46,6 +47,7 @@
 #include "speech/chat_comment_reader.h"
 #include "speech/chat_gate.h"
 #include "speech/chat_reading_settings.h"
+#include "speech/component_update.h"
 #include "speech/edge_engine.h"
 #include "speech/mixer_speech_output.h"
 #include "speech/speech_runtime.h"
@@ -91,6 +93,9 @@ public:
         std::ostream* diagnostics = &std::cout;
         double probe_timeout_s = net::PROBE_TIMEOUT_S;
         double internet_check_interval_s = net::INTERNET_CHECK_INTERVAL;
+        // The voice component's update tool; empty: the one beside the program.
+        std::filesystem::path voxora_update_tool;
+        double voxora_update_time_limit_s = speech::UPDATE_TIME_LIMIT_S;
     };
 
     KorvaneLauncher();
@@ -154,6 +159,7 @@ public:
     PickerWindows& pickers() { return _pickers; }
     // Gift images as pixmaps, converted once per file and size (picker and mapping rows).
     ui::GiftPixmaps& gift_pixmaps() { return _pickers.gift_pixmaps(); }
+    speech::ComponentUpdater& voxora_update() { return _voxora_update; }
 
 private:
     // Reactions to a change of reachability (UI thread).
@@ -256,14 +262,16 @@ private:
     speech::MixerSpeechOutput _speech_output{_mixer};
     speech::EdgeSpeechEngine _speech_engine;
     speech::SpeechWorker _tts;
+    ComponentUpdateLabels _update_labels;
+    speech::ComponentUpdater _voxora_update;
     live::AudienceScopes _scopes{_state};
     speech::ChatGate _gate{_state, _scopes, _clock};
     std::atomic<double> _tts_enabled_at{0.0};
     speech::ChatCommentReader _comment_reader{_gate, _tts, _tts_enabled_at};
     speech::ChatReadingSettings _chat_reading{
         _state, _clock, _tts, _gate, _speech_labels, _logs, _tts_enabled_at, _internet.internet_online_flag()};
-    ChatReadingController _chat_reading_ui{
-        {_state, _chat_reading, _tts, _speech_engine, _voxora, _notices, _app_closing}};
+    ChatReadingController _chat_reading_ui{{_state, _chat_reading, _tts, _speech_engine, _voxora, _notices,
+                                            _app_closing, _voxora_update, _internet.internet_online_flag()}};
     ProfileTransferController _profile_transfer{_profile_transfer_parts(), _profile_transfer_hooks()};
 
     // Mappings panel.

@@ -36,6 +36,9 @@ void KorvaneLauncher::run_stored_signin() {
 
 void KorvaneLauncher::dashboard_online() {
     _connection.clear_manual_stop();
+    // The loss stopped speech (and may have dropped a queued warm-up); with chat reading on,
+    // the voice service is prepared again so the labels leave "Hazırlanıyor".
+    _tts.start_tts_warmup();
     if (!_dashboard) return;
     _dashboard->set_status(net::STATUS_WAITING, "orange");
     _dashboard->set_connect_button(net::CONNECT_TEXT, net::CONNECT_COLOUR, net::CONNECT_HOVER_COLOUR, true);

@@ -21,6 +21,7 @@ ServiceSettings ServiceSettings::from_environment() {
     s.voice_token = env_or("KRV_VOICE_TOKEN", build::VOICE_TOKEN);
     s.voice_chromium_version = env_or("KRV_VOICE_CHROMIUM_VERSION", build::VOICE_CHROMIUM_VERSION);
     s.ca_bundle = env_or("KRV_CA_BUNDLE", build::CA_BUNDLE);
+    s.update_public_key = env_or("KRV_UPDATE_PUBLIC_KEY", build::UPDATE_PUBLIC_KEY);
     if (s.uses_live_bridge() && env_or("KRV_TIKTOK_PROBE_URL", "").empty()) s.tiktok_probe_url = TIKTOK_HOME_URL;
     return s;
 }

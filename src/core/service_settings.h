@@ -13,7 +13,8 @@ struct ServiceSettings {
     std::string voice_url;         // KRV_VOICE_URL
     std::string voice_token;       // KRV_VOICE_TOKEN
     std::string voice_chromium_version;
-    std::string ca_bundle;  // KRV_CA_BUNDLE
+    std::string ca_bundle;          // KRV_CA_BUNDLE
+    std::string update_public_key;  // KRV_UPDATE_PUBLIC_KEY
 
     static ServiceSettings from_environment();
     // The live address that means the live bridge (tools/live-bridge) for TikTok's real rooms.

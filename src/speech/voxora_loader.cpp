@@ -7,6 +7,8 @@
 #include <iterator>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <random>
+#include <set>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -49,6 +51,32 @@ void unload_library(void* handle) {
 }
 #endif
 
+// The runtime hands back a library it still holds when asked for the same path again (a C++
+// library is often never unloaded), which would keep an updated copy from being used. A path
+// loaded before in this process is therefore loaded through a fresh copy beside it; empty
+// when none is needed or none can be made.
+std::filesystem::path fresh_name_for(const std::filesystem::path& file) {
+#if defined(_WIN32)
+    (void)file;
+    return {};  // a loaded library cannot be replaced there in the first place
+#else
+    static std::mutex mutex;
+    static std::set<std::string> loaded;
+    {
+        std::lock_guard lock(mutex);
+        if (loaded.insert(std::filesystem::absolute(file).lexically_normal().string()).second) return {};
+    }
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::random_device random;
+    std::string name = ".voxora-load-";
+    for (int i = 0; i < 16; ++i) name.push_back(HEX[random() % 16]);
+    const std::filesystem::path fresh = file.parent_path() / (name + file.extension().string());
+    std::error_code ec;
+    std::filesystem::copy_file(file, fresh, ec);
+    return ec ? std::filesystem::path() : fresh;
+#endif
+}
+
 std::string metadata_version(const std::filesystem::path& folder) {
     std::ifstream in(folder / "voxora.json", std::ios::binary);
     if (!in) return {};
@@ -72,8 +100,9 @@ std::filesystem::path voxora_library_path(const std::filesystem::path& folder) {
 #endif
 }
 
-VoxoraLibrary::VoxoraLibrary(std::filesystem::path folder, void* handle, VersionFn version, SynthesizeFn synthesize)
-    : _folder(std::move(folder)), _handle(handle), _version(version), _synthesize(synthesize) {}
+VoxoraLibrary::VoxoraLibrary(std::filesystem::path folder, void* handle, VersionFn version, SynthesizeFn synthesize,
+                             CancelFn cancel)
+    : _folder(std::move(folder)), _handle(handle), _version(version), _synthesize(synthesize), _cancel(cancel) {}
 
 VoxoraLibrary::~VoxoraLibrary() {
     unload_library(_handle);
@@ -85,11 +114,18 @@ std::unique_ptr<VoxoraLibrary> VoxoraLibrary::open(const std::filesystem::path& 
     const auto file = voxora_library_path(folder);
     std::error_code ec;
     if (std::filesystem::is_regular_file(file, ec)) {
-        if (void* handle = load_library(file, reason)) {
+        const std::filesystem::path fresh = fresh_name_for(file);
+        void* handle = load_library(fresh.empty() ? file : fresh, reason);
+        if (!fresh.empty()) {
+            std::filesystem::remove(fresh, ec);  // the loaded copy stays mapped
+            if (!handle) handle = load_library(file, reason);
+        }
+        if (handle) {
             auto version = reinterpret_cast<VersionFn>(find_symbol(handle, "voxora_version"));
             auto synthesize = reinterpret_cast<SynthesizeFn>(find_symbol(handle, "voxora_synthesize_to_file"));
+            auto cancel = reinterpret_cast<CancelFn>(find_symbol(handle, "voxora_cancel"));
             if (version && synthesize) {
-                result.reset(new VoxoraLibrary(folder, handle, version, synthesize));
+                result.reset(new VoxoraLibrary(folder, handle, version, synthesize, cancel));
             } else {
                 reason = "the component lacks its functions";
                 unload_library(handle);
@@ -103,6 +139,12 @@ std::unique_ptr<VoxoraLibrary> VoxoraLibrary::open(const std::filesystem::path& 
 std::string VoxoraLibrary::reported_version() const {
     const char* v = _version();
     return v ? std::string(v) : std::string();
+}
+
+bool VoxoraLibrary::cancel() const {
+    if (!_cancel) return false;
+    _cancel();
+    return true;
 }
 
 std::string VoxoraLibrary::installed_version() const {
@@ -133,13 +175,32 @@ bool VoxoraComponent::reload() {
     std::unique_lock lock(_mutex);
     // The old copy goes first, so that a replaced file at the same path is really loaded anew.
     _library.reset();
+    std::unique_ptr<VoxoraLibrary> best;
+    bool best_ok = false;
+    VersionTuple best_version{};
     for (const auto& folder : _folders) {
         std::string why;
-        _library = VoxoraLibrary::open(folder, &why);
-        if (_library) break;
-        if (!why.empty()) _diagnostics << "[KRV TTS] voxora yüklenemedi: " << why << '\n' << std::flush;
+        auto candidate = VoxoraLibrary::open(folder, &why);
+        if (!candidate) {
+            if (!why.empty()) _diagnostics << "[KRV TTS] voxora yüklenemedi: " << why << '\n' << std::flush;
+            continue;
+        }
+        const std::string version = candidate->installed_version();
+        const bool ok = voxora_version_is_supported(true, version);
+        const VersionTuple tuple = _version_tuple(version);
+        if (!best || (ok && !best_ok) || (ok == best_ok && tuple > best_version)) {
+            best = std::move(candidate);
+            best_ok = ok;
+            best_version = tuple;
+        }
     }
+    _library = std::move(best);
     return _library != nullptr;
+}
+
+void VoxoraComponent::cancel() {
+    std::shared_lock lock(_mutex);
+    if (_library) _library->cancel();
 }
 
 bool VoxoraComponent::present() const {
@@ -150,6 +211,11 @@ bool VoxoraComponent::present() const {
 std::string VoxoraComponent::version_text() const {
     std::shared_lock lock(_mutex);
     return _library ? _library->installed_version() : std::string();
+}
+
+std::string VoxoraComponent::reported_version() const {
+    std::shared_lock lock(_mutex);
+    return _library ? _library->reported_version() : std::string();
 }
 
 bool VoxoraComponent::supported() const {

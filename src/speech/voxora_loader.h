@@ -35,20 +35,28 @@ public:
                                const std::filesystem::path& mp3_path, double connect_timeout_s,
                                double receive_timeout_s) const;
 
+    // Ends the syntheses under way at once (they fail); false when this copy cannot, which
+    // an older component may not: its calls then end at their own time-outs.
+    bool cancel() const;
+
 private:
     using VersionFn = const char* (*)();
     using SynthesizeFn = int (*)(const char*, const char*, const char*, const char*, const char*, double, double,
                                  const char*, char*, std::size_t, char*, std::size_t);
-    VoxoraLibrary(std::filesystem::path folder, void* handle, VersionFn version, SynthesizeFn synthesize);
+    using CancelFn = void (*)();
+    VoxoraLibrary(std::filesystem::path folder, void* handle, VersionFn version, SynthesizeFn synthesize,
+                  CancelFn cancel);
 
     std::filesystem::path _folder;
     void* _handle;
     VersionFn _version;
     SynthesizeFn _synthesize;
+    CancelFn _cancel;  // optional
 };
 
-// The synthesizer of the speech engine: the component from the first of the given folders that
-// holds a loadable copy (list the app-data copy an update installs before the program folder).
+// The synthesizer of the speech engine. Of the copies found in the given folders it loads the
+// one of the highest supported version (an equal version: the earlier folder), so an older
+// copy in the app-data folder never wins over a newer one shipped with the program.
 // `reload` swaps in a newly installed copy; swapping and synthesizing exclude each other.
 class VoxoraComponent : public Synthesizer {
 public:
@@ -56,10 +64,15 @@ public:
 
     // Unloads the current copy and loads again from the folders; returns present().
     bool reload();
+    // Ends the synthesis under way, if the loaded copy can (program end).
+    void cancel();
+    const std::vector<std::filesystem::path>& folders() const { return _folders; }
 
     bool present() const override;
     // The installed version text; empty when the component is missing.
     std::string version_text() const;
+    // What the loaded copy says about itself; empty when none is loaded.
+    std::string reported_version() const;
     // Present and of a version speech may use.
     bool supported() const;
     // The folder the loaded copy came from; empty when none is loaded.

@@ -1,5 +1,6 @@
 #include "exchange.h"
 
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -14,6 +15,9 @@
 
 namespace voxora {
 namespace {
+
+std::atomic<unsigned long> g_cancel_count{0};
+constexpr std::chrono::milliseconds CANCEL_POLL{50};
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -35,7 +39,13 @@ template <class Ws>
 class Conversation {
 public:
     Conversation(asio::io_context& ioc, Ws& ws, const Endpoint& endpoint, const Timeouts& timeouts)
-        : _ioc(ioc), _ws(ws), _endpoint(endpoint), _timeouts(timeouts), _resolver(ioc), _timer(ioc) {}
+        : _ioc(ioc),
+          _ws(ws),
+          _endpoint(endpoint),
+          _timeouts(timeouts),
+          _resolver(ioc),
+          _timer(ioc),
+          _cancel_at_start(timeouts.cancel_at_start) {}
 
     std::string run(const ExchangeRequest& request) {
         const auto connect_deadline = steady::now() + _timeouts.connect;
@@ -61,11 +71,21 @@ private:
             beast::get_lowest_layer(_ws).socket().close(ignored);
         });
         _ioc.restart();
-        while (!done && _ioc.run_one()) {
+        bool cancelled = false;
+        while (!done) {
+            if (!cancelled && cancel_count() != _cancel_at_start) {
+                // Closing the socket ends the pending operation, which then completes.
+                cancelled = true;
+                _resolver.cancel();
+                error_code ignored;
+                beast::get_lowest_layer(_ws).socket().close(ignored);
+            }
+            if (_ioc.run_one_for(CANCEL_POLL) == 0 && _ioc.stopped()) break;
         }
         _timer.cancel();
         _ioc.restart();
         _ioc.poll();  // lets the cancelled timer's handler run while its captures are alive
+        if (cancelled) throw Failure(KIND_CANCELLED, "Synthesis cancelled by the program");
         return timed_out;
     }
 
@@ -225,6 +245,7 @@ private:
     const Timeouts& _timeouts;
     tcp::resolver _resolver;
     asio::steady_timer _timer;
+    unsigned long _cancel_at_start;
 };
 
 ssl::context make_tls_context() {
@@ -243,6 +264,14 @@ ssl::context make_tls_context() {
 }
 
 }  // namespace
+
+unsigned long cancel_count() {
+    return g_cancel_count.load();
+}
+
+void cancel_all() {
+    g_cancel_count.fetch_add(1);
+}
 
 std::string run_exchange(const Endpoint& endpoint, const ExchangeRequest& request, const Timeouts& timeouts) {
     asio::io_context ioc;

@@ -13,7 +13,13 @@ namespace voxora {
 struct Timeouts {
     std::chrono::milliseconds connect;
     std::chrono::milliseconds receive;
+    unsigned long cancel_at_start = 0;  // cancel_count() when the synthesis began
 };
+
+// voxora_cancel() ends every exchange that started before it: each exchange remembers the
+// cancel count it began with and gives up when the count moves.
+unsigned long cancel_count();
+void cancel_all();
 
 // One request on one fresh connection: the handshake, the config and SSML frames, and the
 // replies up to "turn.end".

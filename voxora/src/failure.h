@@ -28,5 +28,6 @@ inline constexpr const char* KIND_GENERAL = "VoxoraException";
 // Final failures: retrying the same call cannot help.
 inline constexpr const char* KIND_VALUE = "ValueError";
 inline constexpr const char* KIND_FILE = "FileError";
+inline constexpr const char* KIND_CANCELLED = "Cancelled";
 
 }  // namespace voxora

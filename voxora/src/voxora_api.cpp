@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "exchange.h"
 #include "failure.h"
 #include "synthesis.h"
 #include "voxora/voxora.h"
@@ -28,6 +29,10 @@ std::string or_empty(const char* s) {
 
 extern "C" VOXORA_API const char* voxora_version(void) {
     return VOXORA_VERSION;
+}
+
+extern "C" VOXORA_API void voxora_cancel(void) {
+    voxora::cancel_all();
 }
 
 // No exception may cross the C boundary: every failure becomes a kind and a message.

@@ -45,6 +45,7 @@ protected:
                                F{3.0, F::Action::send, comment_frame(2, "zeynep", "amk")},
                                F{3.2, F::Action::send, comment_frame(3, "zeynep", "Merhaba arkadaşlar nasılsınız")},
                                F{120.0, F::Action::send, krv::livesim::end_message()}});
+        internet_check_interval_s = 0.3;
         start(KRV_PROGRAM_DIR);  // the voice component sits beside the program
     }
 
@@ -106,4 +107,40 @@ TEST_F(ChatReadingTest, ABusyVoiceServiceIsRetriedAndTheLabelsSaySo) {
         << diag.str();
     EXPECT_EQ(box->tts_engine_status_lbl->text(), "Aktif: Türkçe Edge • Emel Neural (Sabit) • voxora 7.2.8");
     EXPECT_EQ(voice.requests().size(), 3u);
+}
+
+TEST_F(ChatReadingTest, WhenTheInternetReturnsTheVoiceIsPreparedAgain) {
+    krv::ui::ChatReadingBox* box = launcher->chat_reading_box();
+    box->tts_enable_chk->setChecked(true);
+    ASSERT_TRUE(wait_for([&] { return box->tts_status_lbl->text() == "Siri: Açık ve hazır"; }, 20)) << diag.str();
+    ASSERT_EQ(voice.requests().size(), 1u);
+
+    // The maker's service (the reachability probe) goes away and comes back.
+    service->stop();
+    ASSERT_TRUE(wait_for([&] { return status() == "DURUM: İNTERNET YOK"; }, 20));
+    service->start();
+    ASSERT_TRUE(wait_for([&] { return status() == "DURUM: BEKLENİYOR"; }, 20));
+
+    // Chat reading is still on: a fresh warm-up prepares the voice and the labels end ready.
+    ASSERT_TRUE(voice.wait_for_ssml(2, std::chrono::seconds(10))) << diag.str();
+    EXPECT_EQ(voice.requests().at(1).text, "Sistem hazır.");
+    ASSERT_TRUE(wait_for([&] { return box->tts_status_lbl->text() == "Siri: Açık ve hazır"; }, 10))
+        << box->tts_status_lbl->text().toStdString();
+}
+
+TEST_F(ChatReadingTest, ClosingDuringASlowSynthesisEndsTheProgramWithinASecond) {
+    // The voice service takes the request and keeps it open for a minute.
+    voice.set_slow_delay(std::chrono::seconds(60));
+    voice.fail_next(krv::fakes::VoiceFailure::slow);
+    launcher->chat_reading_box()->tts_enable_chk->setChecked(true);
+    ASSERT_TRUE(voice.wait_for_ssml(1, std::chrono::seconds(10))) << diag.str();
+    pump(200);
+
+    // The close button, then everything the program's end waits for (its worker threads).
+    const auto closed_at = std::chrono::steady_clock::now();
+    launcher->root().close();
+    launcher.reset();
+    const auto took = std::chrono::steady_clock::now() - closed_at;
+    EXPECT_LT(took, std::chrono::seconds(1))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }

@@ -46,6 +46,7 @@ protected:
         o.services.tiktok_probe_url = "http://127.0.0.1:9/";
         o.services.live_url = live_url.empty() ? sim.base_url() : live_url;
         o.probe_timeout_s = 1.0;
+        o.internet_check_interval_s = internet_check_interval_s;
         launcher = std::make_unique<krv::KorvaneLauncher>(o);
         ASSERT_NE(launcher->dashboard(), nullptr) << diag.str();
     }
@@ -69,6 +70,7 @@ protected:
     krv::livesim::LiveSimServer sim{sim_log};
     std::unique_ptr<krv::KorvaneLauncher> launcher;
     std::string live_url;  // empty: the in-process simulator
+    double internet_check_interval_s = krv::net::INTERNET_CHECK_INTERVAL;
 };
 
 }  // namespace

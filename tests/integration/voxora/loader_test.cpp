@@ -1,5 +1,6 @@
 // Finding and loading the component at run time, and reading its version.
 #include <sstream>
+#include <thread>
 
 #include "voxora_fixture.h"
 
@@ -99,6 +100,50 @@ TEST_F(VoxoraLoaderTest, ReloadPicksUpANewlyInstalledCopy) {
     EXPECT_TRUE(component.reload());
     EXPECT_EQ(component.loaded_folder(), update);
     EXPECT_EQ(component.version_text(), "7.4.0");
+}
+
+}  // namespace
+}  // namespace krv::testing
+
+namespace krv::testing {
+namespace {
+
+TEST_F(VoxoraLoaderTest, TheHighestSupportedVersionWinsWhicheverFolderHoldsIt) {
+    const struct {
+        const char* app_data;
+        const char* program;
+        const char* loaded;
+    } cases[] = {
+        {"7.2.7", "7.2.8", "program"},  // an outdated update never hides the shipped copy
+        {"7.2.9", "7.2.8", "appdata"}, {"7.2.8", "7.2.8", "appdata"},  // equal versions: the earlier folder
+        {"8.0", "7.10.1", "appdata"},  {"7.2.5", "7.2.7", "program"},  // neither supported: still the higher one
+        {"abc", "7.2.8", "program"},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        const std::string n = std::to_string(i++);
+        const auto app_data = installed_copy("appdata" + n, std::string(R"({"version":")") + c.app_data + "\"}");
+        const auto program = installed_copy("program" + n, std::string(R"({"version":")") + c.program + "\"}");
+        speech::VoxoraComponent component({app_data, program}, diagnostics);
+        EXPECT_EQ(component.loaded_folder(), std::string(c.loaded) == "appdata" ? app_data : program)
+            << c.app_data << " / " << c.program;
+    }
+}
+
+TEST_F(VoxoraTest, CancelEndsASynthesisUnderWayAtOnce) {
+    service.set_slow_delay(std::chrono::seconds(60));
+    service.fail_next(fakes::VoiceFailure::slow);
+    speech::SynthesisResult result;
+    std::thread call([&] { result = synth("Merhaba", "+0%", "+0Hz", 3.0, 30.0); });
+    ASSERT_TRUE(service.wait_for_ssml(1, std::chrono::seconds(10)));
+    const auto cancelled_at = std::chrono::steady_clock::now();
+    EXPECT_TRUE(library->cancel());
+    call.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, std::chrono::seconds(1));
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.kind, "Cancelled");
+    // Calls made afterwards are not affected.
+    EXPECT_TRUE(synth("Merhaba").ok);
 }
 
 }  // namespace

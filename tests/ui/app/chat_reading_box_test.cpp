@@ -40,8 +40,12 @@ TEST_F(ChatReadingBoxTest, ShowsTheSettingsAndDrivesChatReading) {
     EXPECT_EQ(box->tts_blocked_terms_box->toPlainText().split('\n').size(), 53);  // the default list
     EXPECT_EQ(box->tts_rate_value_lbl->text(), "Hız: -25%  (0.75x)");
     EXPECT_EQ(box->tts_pitch_value_lbl->text(), "Pitch: +0  •  Normal");
-    // No voice component beside this test's program.
-    EXPECT_EQ(box->tts_engine_status_lbl->text(), "Edge Türkçe ses hazırlanıyor • mevcut: kurulu değil");
+    // No voice component beside this test's program, nor the update tool: the repair that
+    // starts with the program fails, and the label says why.
+    EXPECT_TRUE(wait_for([&] {
+        return box->tts_engine_status_lbl->text().startsWith(
+            "Edge TTS güncellenemedi • OSError: krv-voxora-update başlatılamadı");
+    })) << box->tts_engine_status_lbl->text().toStdString();
 
     // Enter in the test entry runs the chat test once and goes no further.
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);

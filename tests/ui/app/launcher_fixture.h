@@ -36,6 +36,7 @@ public:
     void start(int port = 0) {
         _server = std::make_unique<httplib::Server>();
         _server->Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/html"); });
+        if (!components.empty()) _server->set_mount_point("/vantro/voxora", components.string());
         _server->Post("/ajax/result.php", [this](const httplib::Request& req, httplib::Response& res) {
             const bool ok =
                 req.get_param_value("email") == "yayinci@krv.local" && req.get_param_value("password") == password;
@@ -53,6 +54,8 @@ public:
     }
     int port() const { return _port; }
     std::string password = "gizli-1234";
+    // Served as the voice component releases when set before start().
+    fs::path components;
 
 private:
     std::unique_ptr<httplib::Server> _server;

@@ -31,6 +31,11 @@ VOXORA_API int voxora_synthesize_to_file(const char* text, const char* voice, co
                                          const char* mp3_path, char* error_kind, size_t error_kind_size,
                                          char* error_message, size_t error_message_size);
 
+/* Optional (a program must also load a component without it): ends every synthesis under
+ * way at once; each fails with the kind "Cancelled". Calls made afterwards run normally. Safe
+ * from any thread. */
+VOXORA_API void voxora_cancel(void);
+
 #ifdef __cplusplus
 }
 #endif
