@@ -1,13 +1,19 @@
-// Mappings made in the window drive the live room: the streamer maps the Rose gift and follows
-// in the mappings panel, connects, and a Rose combo and a follow press exactly the mapped keys
-// in the focused window; a mapping made while connected takes effect with the next gift.
+// Mappings made in the window drive the live room: the streamer builds two actions in the
+// actions panel, maps the Rose gift and follows to them in the mappings panel, connects, and
+// a Rose combo and a follow press exactly the mapped keys in the focused window; a mapping made while connected takes effect with the next gift.
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
 
 #include "app/launcher_pickers.h"
 #include "app/mappings_panel_controller.h"
 #include "room_fixture.h"
+#include "support/picker_finder.h"
+#include "ui/actions_panel.h"
+
+// clang-format off
 #include "support/xvfb_display.h"  // last: Xlib's macros
+// clang-format on
 
 namespace {
 
@@ -51,13 +57,30 @@ protected:
         ProgramRoomTest::SetUp();
         ASSERT_NE(x.display, nullptr) << "could not start Xvfb";
         ::setenv("DISPLAY", x.name.c_str(), 1);  // the program's keyboard sends to this display
-        // Two actions and no mapping: the mappings are made in the panel.
+    }
+
+    // Two actions and no mapping, written before start.
+    void write_two_actions() {
         write_state(R"json({
   "actions": [
     {"id": "a1", "name": "Gül Yağmuru", "enabled": true, "keys": "ctrl+1", "sound": "Ses Yok"},
     {"id": "a2", "name": "Takipçi Selamı", "enabled": true, "keys": "ctrl+2", "sound": "Ses Yok"}
   ]
 })json");
+    }
+
+    // The streamer's way: name, keys picked in the key picker, "AKSİYON EKLE".
+    void add_action_in_form(const QString& name, const QString& keys) {
+        auto* form = launcher->actions_ui().panel();
+        ASSERT_NE(form, nullptr);
+        form->new_action_name->setText(name);
+        form->keys_toggle->setChecked(true);
+        form->key_combo_btn->click();
+        QWidget* picker = krv::testing::find_open_picker("key_picker");
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(wait_for([&] { return krv::testing::picker_rows(picker).contains(keys); }));
+        ASSERT_TRUE(krv::testing::click_picker_row(picker, keys));
+        form->add_action_btn->click();
     }
 
     krv::MappingsPanelController& mappings() { return launcher->mappings_panel(); }
@@ -108,7 +131,11 @@ TEST_F(MappingPanelRoomTest, GiftAndFollowMappedInThePanelPressTheirKeys) {
     frames.push_back(F{4.0, F::Action::send, follow(200, "zeynep")});
     frames.push_back(F{120.0, F::Action::send, krv::livesim::end_message()});
     sim.add_scenario_room("panel", frames);
+    write_state("{}");
     start();
+    add_action_in_form("Gül Yağmuru", "ctrl+1");
+    add_action_in_form("Takipçi Selamı", "ctrl+2");
+    ASSERT_EQ(launcher->actions_ui().panel()->rows().size(), 2u);
 
     // The Rose, picked in the gift picker, to the first action.
     mappings().panel()->gift_select_btn->click();
@@ -143,6 +170,7 @@ TEST_F(MappingPanelRoomTest, AMappingMadeWhileConnectedFiresOnTheNextGift) {
                                     F{1.0, F::Action::send, rose(300, "mehmet", 1, false, 1)},
                                     F{7.0, F::Action::send, rose(301, "mehmet", 1, false, 1)},
                                     F{120.0, F::Action::send, krv::livesim::end_message()}});
+    write_two_actions();
     start();
     receiver = std::make_unique<krv::testing::KeyReceiver>(x.display);
     connect_to("sonra");
