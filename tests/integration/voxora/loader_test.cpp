@@ -131,7 +131,9 @@ TEST_F(VoxoraLoaderTest, TheHighestSupportedVersionWinsWhicheverFolderHoldsIt) {
 }
 
 TEST_F(VoxoraTest, CancelEndsASynthesisUnderWayAtOnce) {
-    service.set_slow_delay(std::chrono::seconds(60));
+    // The fake serves one connection at a time: held 2 s, twice the bound the cancel must
+    // meet, and short enough that the call made afterwards is served within its time-outs.
+    service.set_slow_delay(std::chrono::seconds(2));
     service.fail_next(fakes::VoiceFailure::slow);
     speech::SynthesisResult result;
     std::thread call([&] { result = synth("Merhaba", "+0%", "+0Hz", 3.0, 30.0); });
