@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
+#include <QScreen>
 #include <cmath>
 
 #include "integration/sound/disk_audio.h"
 #include "room_fixture.h"
+#include "ui/theme.h"
 #include "support/xvfb_display.h"  // last: Xlib's macros
 
 namespace {
@@ -71,6 +73,7 @@ class ProfileTransferTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!krv::testing::xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
+        krv::ui::apply_theme(*qApp);  // the look the program sets before its first window
         ASSERT_NE(x.display, nullptr) << "could not start Xvfb";
         ::setenv("DISPLAY", x.name.c_str(), 1);
         dir = fs::temp_directory_path() / ("krv-e2e-profile-" + std::to_string(::getpid()));
@@ -157,6 +160,7 @@ TEST_F(ProfileTransferTest, AnAccountsSetUpTravelsByCodeWithItsSoundsAndPlaysOnT
     QString code;
     {
         auto a = start("a");
+        a->root().show();  // the dashboard behind the window, as a user sees it
         auto* w = open_window(*a);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Ayar Paylaşımı"));
@@ -169,6 +173,9 @@ TEST_F(ProfileTransferTest, AnAccountsSetUpTravelsByCodeWithItsSoundsAndPlaysOnT
         EXPECT_EQ(w->status_lbl->text(), QString::fromUtf8("Kod hazır. Yalnız güvendiğiniz kullanıcıyla paylaşın."));
         code = w->code_field->text();
         EXPECT_TRUE(krv::net::is_transfer_code(code.toStdString())) << code.toStdString();
+        // The whole screen, the window over the dashboard, for a look by eye.
+        pump(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save((dir.parent_path() / "krv-profile-screen.png").c_str());
         w->copy_btn->click();
         EXPECT_EQ(QApplication::clipboard()->text(), code);
         EXPECT_EQ(w->status_lbl->text(), QString::fromUtf8("Paylaşım kodu kopyalandı."));
