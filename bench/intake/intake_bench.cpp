@@ -119,20 +119,8 @@ void BM_IntakePerEvent(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.counters["duplicates"] = static_cast<double>(duplicates);
     intake.with_caches([&](IntakeCaches& c) {
-        const std::pair<const char*, const krv::live::TimestampCache*> caches[] = {
-            {"peak_comment_event_ids", &c._comment_event_ids},
-            {"peak_comment_sig_cache", &c._comment_sig_cache},
-            {"peak_sub_event_ids", &c._sub_event_ids},
-            {"peak_sub_sig_cache", &c._sub_sig_cache},
-            {"peak_like_event_ids", &c._like_event_ids},
-            {"peak_share_event_ids", &c._share_event_ids},
-            {"peak_share_recent", &c._share_recent},
-            {"peak_follow_recent", &c._follow_recent},
-            {"peak_gift_last_processed_ids", &c._gift_last_processed_ids},
-            {"peak_gift_event_ids", &c._gift_event_ids},
-            {"peak_gift_sig_cache", &c._gift_sig_cache},
-        };
-        for (const auto& [name, cache] : caches) state.counters[name] = static_cast<double>(cache->peak_size());
+        for (const auto& [name, cache] : krv::live::named_timestamp_caches(c))
+            state.counters[std::string("peak") + name] = static_cast<double>(cache->peak_size());
     });
 }
 BENCHMARK(BM_IntakePerEvent)->Arg(100)->Arg(1000)->Iterations(STREAM_SIZE)->Unit(benchmark::kNanosecond);

@@ -6,7 +6,9 @@ namespace krv {
 
 ThreadScheduler::ThreadScheduler() : _thread([this] { _run(); }) {}
 
-ThreadScheduler::~ThreadScheduler() { shutdown(); }
+ThreadScheduler::~ThreadScheduler() {
+    shutdown();
+}
 
 void ThreadScheduler::shutdown() {
     {
@@ -58,7 +60,10 @@ void ThreadScheduler::_run() {
         }
         auto first = _timers.begin();
         if (first->first > Steady::now()) {
-            _cv.wait_until(lock, first->first);
+            // A copy: wait_until reads the time again after waking, when a cancel may have
+            // erased the timer's entry (and its key) meanwhile.
+            const Steady::time_point due = first->first;
+            _cv.wait_until(lock, due);
             continue;
         }
         auto fn = std::move(first->second.fn);

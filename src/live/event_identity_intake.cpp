@@ -14,6 +14,20 @@ std::string attr_text_or(const Value& event, std::string_view a, std::string_vie
 
 }  // namespace
 
+std::vector<std::pair<const char*, const TimestampCache*>> named_timestamp_caches(const IntakeCaches& c) {
+    return {{"_comment_event_ids", &c._comment_event_ids},
+            {"_comment_sig_cache", &c._comment_sig_cache},
+            {"_sub_event_ids", &c._sub_event_ids},
+            {"_sub_sig_cache", &c._sub_sig_cache},
+            {"_like_event_ids", &c._like_event_ids},
+            {"_share_event_ids", &c._share_event_ids},
+            {"_share_recent", &c._share_recent},
+            {"_follow_recent", &c._follow_recent},
+            {"_gift_last_processed_ids", &c._gift_last_processed_ids},
+            {"_gift_event_ids", &c._gift_event_ids},
+            {"_gift_sig_cache", &c._gift_sig_cache}};
+}
+
 bool seen_recent_event(TimestampCache& cache, const std::string& key, double now, double window) {
     return cache.seen_recent(key, now, window);
 }

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "live/event_identity_cache.h"
 #include "live/event_value.h"
@@ -34,6 +36,9 @@ struct IntakeCaches {
     std::unordered_map<std::string, GiftSeen> _gift_last_processed;
     long long _sub_total_count = 0;
 };
+
+// The timestamp caches by name, in the order of the table above (figures, diagnostics).
+std::vector<std::pair<const char*, const TimestampCache*>> named_timestamp_caches(const IntakeCaches& caches);
 
 // Sliding check of a key with a window (the follow and share-without-id checks).
 bool seen_recent_event(TimestampCache& cache, const std::string& key, double now, double window = 3.0);

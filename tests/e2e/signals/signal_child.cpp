@@ -1,6 +1,7 @@
 // The program as its main() runs it, configured by the environment like the shipped program,
-// with one addition: once its dashboard is up it connects to the room named by argv[1], and
-// once a gift has run its action it prints "READY" so the test knows a sound is playing.
+// with one addition: once its dashboard is up it connects to the room named by argv[1]; it
+// prints "CONNECTED" once the room's connection stands, and "READY" once a gift has run its
+// action, so the test knows a sound is playing.
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 
 #include "app/korvane_launcher.h"
 #include "app/program_main.h"
+#include "live/connection_display.h"
 #include "ui/dashboard.h"
 #include "ui/event_log_block.h"
 
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
         auto* launcher_ptr = &launcher;
         bool clicked = false;
         bool ready = false;
+        bool connected = false;
         QObject::connect(poll, &QTimer::timeout, [=]() mutable {
             auto* dash = launcher_ptr->dashboard();
             if (!dash) return;
@@ -30,6 +33,13 @@ int main(int argc, char** argv) {
                 dash->conn_btn->click();
                 clicked = true;
                 return;
+            }
+            const auto connected_text = QString::fromStdString(
+                krv::live::connection_display(krv::live::ConnectionSituation::connected).status_text);
+            if (!connected && dash->status_lbl->text() == connected_text) {
+                connected = true;
+                std::printf("CONNECTED\n");
+                std::fflush(stdout);
             }
             auto& logs = dynamic_cast<krv::ui::QtEventLogs&>(launcher_ptr->event_logs());
             auto* gifts = logs.block(krv::EventLog::gift);

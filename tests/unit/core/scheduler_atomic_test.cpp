@@ -49,6 +49,23 @@ TEST(ThreadScheduler, FiresOnceAndCancelStopsIt) {
     EXPECT_EQ(cancelled.load(), 0);
 }
 
+// The timer thread waits for the earliest timer; cancelling that very timer while it waits,
+// then scheduling another, must leave the thread reading nothing of the cancelled entry
+// (the sanitizer builds catch a read after free here).
+TEST(ThreadScheduler, CancellingTheTimerItWaitsForKeepsItWorking) {
+    krv::ThreadScheduler s;
+    std::atomic<int> fired{0};
+    for (int round = 0; round < 20; ++round) {
+        auto far = s.schedule(60.0, [&] { fired += 100; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the thread now waits for it
+        EXPECT_TRUE(s.cancel(far));
+        s.schedule(0.0, [&] { ++fired; });
+        for (int i = 0; i < 400 && fired.load() <= round; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(fired.load(), 20);
+}
+
 namespace {
 
 std::string slurp(const fs::path& p) {

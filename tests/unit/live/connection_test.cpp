@@ -12,6 +12,7 @@
 #include "live/connection_name.h"
 #include "scripted_client.h"
 #include "state/state_store.h"
+#include "support/locked_stream.h"
 #include "support/recording_logs.h"
 #include "value_builders.h"
 
@@ -41,38 +42,7 @@ TEST(UserName, NormalisesWhatTheUserTyped) {
     EXPECT_EQ(connection_candidates("krvuser"), (std::vector<std::string>{"krvuser"}));
 }
 
-// Diagnostics that runner threads write while the test reads them.
-// Recursive: the base's xsputn may call overflow, which locks again.
-class LockedBuf : public std::stringbuf {
-public:
-    std::string text() {
-        std::lock_guard lock(_mutex);
-        return std::stringbuf::str();
-    }
-
-protected:
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        std::lock_guard lock(_mutex);
-        return std::stringbuf::xsputn(s, n);
-    }
-    int_type overflow(int_type c) override {
-        std::lock_guard lock(_mutex);
-        return std::stringbuf::overflow(c);
-    }
-
-private:
-    std::recursive_mutex _mutex;
-};
-
-struct LockedBufHolder {
-    LockedBuf buf;
-};
-
-class LockedStream : private LockedBufHolder, public std::ostream {
-public:
-    LockedStream() : std::ostream(&buf) {}
-    std::string str() { return buf.text(); }
-};
+using krv::testing::LockedStream;
 
 // Waits (bounded) for another thread to reach a state; no timing is asserted.
 template <class Pred>
