@@ -6,8 +6,12 @@
 #include <QVBoxLayout>
 
 #include "app/app_identity.h"
+#include "core/atomic_file.h"
+#include "core/utf8_path.h"
 #include "live/trigger_event_handlers.h"
 #include "speech/component_folders.h"
+#include "speech/component_install.h"
+#include "speech/voxora_loader.h"
 #include "ui/popup.h"
 
 #ifdef _WIN32
@@ -113,6 +117,10 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     _drain_timer.start(UiTaskQueue::PASS_INTERVAL_MS);
     // 7. The voice component's version decides whether speech may use it.
     _voxora_update.measure_component_version();
+    // What saves killed half way left behind beside our own files goes before anything is read.
+    const auto voxora_dir = speech::voxora_install_folder(_paths);
+    remove_atomic_write_leftovers({_paths.state_file, _paths.signin_file, speech::voxora_library_path(voxora_dir),
+                                   voxora_dir / speech::COMPONENT_METADATA_FILE});
     // 5-11. The state file with its forced settings, and the start-up save (the folders
     // were made before the data protection was set up).
     _state.load_state();
@@ -152,8 +160,8 @@ KorvaneLauncher::~KorvaneLauncher() {
 }
 
 void KorvaneLauncher::_load_window_icons() {
-    const QString ico = QString::fromStdString((_paths.resource_dir / "app.ico").string());
-    const QString png = QString::fromStdString((_paths.resource_dir / "256x256.png").string());
+    const QString ico = QString::fromStdString(path_to_utf8(_paths.resource_dir / "app.ico"));
+    const QString png = QString::fromStdString(path_to_utf8(_paths.resource_dir / "256x256.png"));
     QIcon window_icon(ico);
     if (!window_icon.availableSizes().isEmpty()) _root->setWindowIcon(window_icon);
     QIcon image(png);

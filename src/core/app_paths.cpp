@@ -1,6 +1,7 @@
 #include "core/app_paths.h"
 
-#include <cstdlib>
+#include "core/utf8_path.h"
+
 #include <system_error>
 
 #ifdef _WIN32
@@ -24,7 +25,8 @@ fs::path running_program_dir() {
     return fs::current_path();
 }
 
-AppPaths AppPaths::for_folders(const fs::path& program_dir, const fs::path& resource_dir, const fs::path& app_data_dir) {
+AppPaths AppPaths::for_folders(const fs::path& program_dir, const fs::path& resource_dir,
+                               const fs::path& app_data_dir) {
     AppPaths p;
     p.program_dir = program_dir;
     p.resource_dir = resource_dir;
@@ -39,19 +41,14 @@ AppPaths AppPaths::from_environment() {
     const fs::path program = running_program_dir();
     fs::path resources = program;
     std::error_code ec;
-    if (const char* r = std::getenv("KRV_RESOURCE_DIR"); r && *r) {
-        resources = fs::path(r);
+    if (fs::path r = env_path("KRV_RESOURCE_DIR"); !r.empty()) {
+        resources = r;
     } else if (fs::is_directory(program / "resources", ec)) {
         resources = program / "resources";
     }
-    fs::path base;
-    if (const char* a = std::getenv("APPDATA"); a && *a) {
-        base = fs::path(a);
-    } else if (const char* h = std::getenv("HOME"); h && *h) {
-        base = fs::path(h);
-    } else {
-        base = fs::current_path(ec);
-    }
+    fs::path base = env_path("APPDATA");
+    if (base.empty()) base = env_path("HOME");
+    if (base.empty()) base = fs::current_path(ec);
     return for_folders(program, resources, base / "Korvane");
 }
 

@@ -1,12 +1,14 @@
 #include "core/atomic_file.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <system_error>
 
+#include "core/utf8_path.h"
+
 #ifdef _WIN32
 #include <windows.h>
-#include <fstream>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,14 +18,48 @@ namespace krv {
 
 namespace {
 
+constexpr std::string_view TEMP_MARK = ".tmp-";
+
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
     std::random_device rd;
     std::uniform_int_distribution<unsigned> dist(0, 0xFFFFFF);
-    auto name = "." + target.filename().string() + ".tmp-" + std::to_string(dist(rd));
+    std::filesystem::path name = ".";
+    name += target.filename();
+    name += std::string(TEMP_MARK) + std::to_string(dist(rd));
     return target.parent_path() / name;
 }
 
 }  // namespace
+
+bool is_atomic_write_temporary(const std::filesystem::path& name, const std::filesystem::path& target_name) {
+    const std::string text = path_to_utf8(name);
+    const std::string prefix = "." + path_to_utf8(target_name) + std::string(TEMP_MARK);
+    if (target_name.empty() || text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) {
+        return false;
+    }
+    const std::string_view number = std::string_view(text).substr(prefix.size());
+    return number.size() <= 8 && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::size_t remove_atomic_write_leftovers(const std::vector<std::filesystem::path>& targets,
+                                          std::chrono::seconds min_age) {
+    namespace fs = std::filesystem;
+    std::size_t removed = 0;
+    const auto now = fs::file_time_type::clock::now();
+    for (const fs::path& target : targets) {
+        const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code file_ec;
+            if (!is_atomic_write_temporary(it->path().filename(), target.filename())) continue;
+            if (!it->is_regular_file(file_ec) || file_ec) continue;
+            const auto written = it->last_write_time(file_ec);
+            if (file_ec || now - written < min_age) continue;
+            if (fs::remove(it->path(), file_ec)) ++removed;
+        }
+    }
+    return removed;
+}
 
 #ifdef _WIN32
 bool write_file_atomic(const std::filesystem::path& target, std::string_view content) {
@@ -68,7 +104,8 @@ bool write_file_atomic(const std::filesystem::path& target, std::string_view con
         return false;
     }
     // The rename is durable only once the folder itself is on disk.
-    int dfd = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd =
+        ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "core/utf8_path.h"
 #include "net/email_mask.h"
 #include "net/signin_file.h"
 #include "net/url_policy.h"
@@ -81,7 +82,7 @@ bool AccountSignin::save_credentials(std::string_view email, std::string_view pa
         return false;
     }
     if (!write_signin_file(_signin_file, normalize_email(email), password, *_protector)) {
-        _diagnostics << "[KRV AUTH] sign-in not remembered: cannot write " << _signin_file.string() << "\n";
+        _diagnostics << "[KRV AUTH] sign-in not remembered: cannot write " << path_to_utf8(_signin_file) << "\n";
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "core/text_fold.h"
+#include "core/utf8_path.h"
 #include "sound/sound_copy.h"
 
 #ifndef _WIN32
@@ -40,11 +41,7 @@ std::string random_hex(std::size_t bytes) {
 std::pair<std::FILE*, fs::path> create_temporary(const fs::path& dir) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         fs::path path = dir / (TEMP_PREFIX + random_hex(8));
-#ifdef _WIN32
-        std::FILE* f = _wfopen(path.c_str(), L"wbx");
-#else
-        std::FILE* f = std::fopen(path.c_str(), "wbx");
-#endif
+        std::FILE* f = open_c_file(path, "wbx");
         if (f) return {f, path};
     }
     return {nullptr, {}};
@@ -86,8 +83,9 @@ Placed place_file(const fs::path& target, std::string_view bytes) {
 
 bool target_inside(const fs::path& dir, const std::string& name) {
     if (!is_safe_sound_file_name(name)) return false;
-    const fs::path target = (dir / name).lexically_normal();
-    return target.parent_path() == dir.lexically_normal() && target.filename() == fs::path(name);
+    const fs::path named = path_from_utf8(name);
+    const fs::path target = (dir / named).lexically_normal();
+    return target.parent_path() == dir.lexically_normal() && target.filename() == named;
 }
 
 }  // namespace
@@ -136,7 +134,7 @@ InstallResult install_profile_sounds(CleanProfile& profile, const ProfileSoundFo
         }
         const std::string target = existing ? profile_renamed_sound_name(name, bytes) : name;
         if (!target_inside(dir, target)) continue;
-        switch (place_file(dir / target, bytes)) {
+        switch (place_file(dir / path_from_utf8(target), bytes)) {
             case Placed::written:
                 ++result.written;
                 installed[name] = target;

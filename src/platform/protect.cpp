@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "core/utf8_path.h"
+
 namespace krv::platform {
 
 #ifdef _WIN32
@@ -71,12 +73,12 @@ std::unique_ptr<DataProtector> make_user_data_protector(const std::filesystem::p
     const auto key_file = app_data_dir / USER_KEY_FILE_NAME;
     if (auto key = load_or_create_key_file(key_file)) {
         auto p = std::make_unique<SecretboxProtector>(KEY_SOURCE_FILE, *key,
-                                                      "per-user key file " + key_file.string() + " (0600)");
+                                                      "per-user key file " + path_to_utf8(key_file) + " (0600)");
         sodium_memzero(key->data(), key->size());
         diagnostics << "[KRV AUTH] password protection: " << p->description() << "\n";
         return p;
     }
-    diagnostics << "[KRV AUTH] password protection unavailable: cannot use " << key_file.string() << "\n";
+    diagnostics << "[KRV AUTH] password protection unavailable: cannot use " << path_to_utf8(key_file) << "\n";
     return nullptr;
 #endif
 }

@@ -1,8 +1,9 @@
 #include "platform/protect.h"
 
 #ifdef _WIN32
-#include <dpapi.h>
 #include <windows.h>
+// dpapi.h needs the types windows.h declares.
+#include <dpapi.h>
 
 namespace krv::platform {
 namespace {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+#include "core/utf8_path.h"
+
 namespace krv::sound {
 
 namespace {
@@ -27,12 +29,6 @@ public:
 
 [[noreturn]] void fail(const std::string& what) {
     throw MixerError(what + ": " + Mix_GetError());
-}
-
-// SDL takes UTF-8 file names on every platform.
-std::string utf8_path(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
 }
 
 Mix_Chunk* raw_chunk(MixerChunk& chunk) {
@@ -100,8 +96,9 @@ void SdlAudioMixer::reserve_channels(int count) {
 }
 
 std::shared_ptr<MixerChunk> SdlAudioMixer::load_chunk(const std::filesystem::path& path) {
-    Mix_Chunk* chunk = Mix_LoadWAV(utf8_path(path).c_str());
-    if (!chunk) fail("load " + path.filename().string());
+    // SDL takes UTF-8 file names on every platform.
+    Mix_Chunk* chunk = Mix_LoadWAV(path_to_utf8(path).c_str());
+    if (!chunk) fail("load " + path_to_utf8(path.filename()));
     return std::make_shared<SdlChunk>(chunk);
 }
 
@@ -131,8 +128,8 @@ void SdlAudioMixer::halt_all_channels() {
 }
 
 std::shared_ptr<MixerMusic> SdlAudioMixer::load_music(const std::filesystem::path& path) {
-    Mix_Music* music = Mix_LoadMUS(utf8_path(path).c_str());
-    if (!music) fail("load music " + path.filename().string());
+    Mix_Music* music = Mix_LoadMUS(path_to_utf8(path).c_str());
+    if (!music) fail("load music " + path_to_utf8(path.filename()));
     return std::make_shared<SdlMusic>(music);
 }
 

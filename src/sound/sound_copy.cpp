@@ -80,7 +80,10 @@ CopyResult copy_bytes(const fs::path& source, const fs::path& partial, const std
 }  // namespace
 
 fs::path partial_copy_path(const fs::path& target) {
-    return target.parent_path() / ("." + target.filename().string() + ".krv-part");
+    fs::path name = ".";
+    name += target.filename();
+    name += ".krv-part";
+    return target.parent_path() / name;
 }
 
 CopyResult copy_file_into_place(const fs::path& source, const fs::path& target,

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/event_logs.h"
+#include "core/utf8_path.h"
 #include "sound/audio_duration.h"
 #include "sound/sound_copy.h"
 #include "sound/sound_names.h"
@@ -21,7 +22,7 @@ std::optional<std::string> SoundImporter::add_sound_file_for(SoundChoice& target
         _dialog.choose_file(IMPORT_DIALOG_TITLE, IMPORT_FILTER_LABEL, IMPORT_FILTER_PATTERNS);
     if (!chosen || chosen->empty()) return std::nullopt;
 
-    const std::string name = chosen->filename().string();
+    const std::string name = path_to_utf8(chosen->filename());
     if (!is_importable_sound_name(name)) return refuse(MSG_ONLY_WAV_MP3);
 
     const std::optional<double> seconds = get_audio_duration(*chosen);
@@ -29,7 +30,7 @@ std::optional<std::string> SoundImporter::add_sound_file_for(SoundChoice& target
     if (*seconds > MAX_IMPORT_SECONDS) return refuse(MSG_TOO_LONG);
 
     const fs::path user_dir = _library.get_sound_dir();
-    const fs::path destination = user_dir / name;
+    const fs::path destination = user_dir / path_from_utf8(name);
     std::error_code ec;
     if (fs::exists(destination, ec)) return refuse(MSG_NAME_TAKEN);
 

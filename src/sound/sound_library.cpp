@@ -7,6 +7,7 @@
 #include <utf8proc.h>
 
 #include "core/text_fold.h"
+#include "core/utf8_path.h"
 #include "sound/sound_names.h"
 #include "state/records.h"
 
@@ -98,7 +99,7 @@ std::vector<std::string> SoundLibrary::get_sound_files() const {
         if (!is_existing_dir(dir)) continue;
         std::error_code ec;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string name = it->path().filename().string();
+            std::string name = path_to_utf8(it->path().filename());
             if (!is_accepted_sound_name(name) || !seen.insert(name).second) continue;
             found.push_back({lower_case(name), std::move(name)});
         }
@@ -114,7 +115,7 @@ std::vector<std::string> SoundLibrary::get_sound_files() const {
 std::optional<fs::path> SoundLibrary::resolve_sound_path(const std::string& name) const {
     if (!is_bare_name(name)) return std::nullopt;
     for (const fs::path& dir : get_sound_dirs()) {
-        fs::path candidate = dir / name;
+        fs::path candidate = dir / path_from_utf8(name);
         std::error_code ec;
         if (fs::is_regular_file(candidate, ec)) return candidate;
     }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/utf8_path.h"
 #include "state/records.h"
 
 namespace krv::sound {
@@ -28,11 +29,11 @@ bool is_accepted_sound_name(std::string_view name) {
 }
 
 std::string lower_extension(const std::filesystem::path& path) {
-    return ascii_lower(path.extension().string());
+    return ascii_lower(path_to_utf8(path.extension()));
 }
 
 bool is_importable_sound_name(std::string_view name) {
-    const std::string ext = lower_extension(std::filesystem::path(name));
+    const std::string ext = lower_extension(path_from_utf8(name));
     return ext == ".wav" || ext == ".mp3";
 }
 

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/utf8_path.h"
 #include "sound/sound_copy.h"
 #include "sound/sound_names.h"
 
@@ -29,11 +30,11 @@ std::size_t sync_alt_sounds(const SoundLibrary& library, const std::function<boo
         if (same_folder(dir, user_dir) || !fs::is_directory(dir, ec)) continue;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
             if (should_stop && should_stop()) return copied;
-            const std::string name = it->path().filename().string();
+            const std::string name = path_to_utf8(it->path().filename());
             if (!is_accepted_sound_name(name)) continue;
             std::error_code file_ec;
             if (!it->is_regular_file(file_ec)) continue;
-            const fs::path target = user_dir / name;
+            const fs::path target = user_dir / path_from_utf8(name);
             if (fs::exists(target, file_ec)) continue;
             // Created again if the user removed it meanwhile.
             fs::create_directories(user_dir, file_ec);

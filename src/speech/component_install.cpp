@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/atomic_file.h"
+#include "core/utf8_path.h"
 #include "speech/voxora_loader.h"
 
 namespace krv::speech {
@@ -15,7 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path previous_of(const fs::path& file) {
-    return fs::path(file.string() + PREVIOUS_SUFFIX);
+    fs::path previous = file;
+    previous += PREVIOUS_SUFFIX;
+    return previous;
 }
 
 // Keeps the current file under its ".previous" name (a second name for the same data, so the
@@ -35,19 +38,19 @@ void keep_previous(const fs::path& file) {
 void install_component(const fs::path& folder, std::string_view library_bytes, const std::string& version) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) throw std::runtime_error("Bileşen klasörü oluşturulamadı: " + folder.string());
+    if (ec) throw std::runtime_error("Bileşen klasörü oluşturulamadı: " + path_to_utf8(folder));
     const fs::path library = voxora_library_path(folder);
     const fs::path metadata = folder / COMPONENT_METADATA_FILE;
     keep_previous(library);
     keep_previous(metadata);
     if (!write_file_atomic(library, library_bytes)) {
-        throw std::runtime_error("Bileşen dosyası yazılamadı: " + library.string());
+        throw std::runtime_error("Bileşen dosyası yazılamadı: " + path_to_utf8(library));
     }
     // The metadata goes last: until it is in place the folder understates its version, which
     // at worst repeats the update; it never claims a version the library does not have.
     const nlohmann::ordered_json doc = {{"name", "voxora"}, {"version", version}};
     if (!write_file_atomic(metadata, doc.dump(2) + "\n")) {
-        throw std::runtime_error("Bileşen bilgisi yazılamadı: " + metadata.string());
+        throw std::runtime_error("Bileşen bilgisi yazılamadı: " + path_to_utf8(metadata));
     }
 }
 

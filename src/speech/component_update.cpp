@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/text_fold.h"
+#include "core/utf8_path.h"
 #include "speech/component_install.h"
 #include "speech/component_version.h"
 #include "speech/speech_settings.h"
@@ -73,7 +74,7 @@ UpdateJobResult ComponentUpdater::_run_job() {
     try {
         platform::ChildProcessRequest request;
         request.program = _settings.tool;
-        request.args = {"--service",    _settings.service_url, "--dest",      _settings.install_dir.string(),
+        request.args = {"--service",    _settings.service_url, "--dest",      path_to_utf8(_settings.install_dir),
                         "--public-key", _settings.public_key,  "--installed", _p.voxora.version_text(),
                         "--minimum",    VOXORA_MIN_VERSION};
         if (!_settings.ca_bundle.empty()) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/text_fold.h"
+#include "core/utf8_path.h"
 #include "speech/speech_settings.h"
 #include "speech/tts_text.h"
 
@@ -245,12 +246,12 @@ std::filesystem::path EdgeSpeechEngine::_create_temp_file() const {
         name += ".mp3";
         std::filesystem::path path = _temp_dir / name;
         // "x": created new, never an existing file.
-        if (std::FILE* f = std::fopen(path.string().c_str(), "wbx")) {
+        if (std::FILE* f = open_c_file(path, "wbx")) {
             std::fclose(f);
             return path;
         }
     }
-    throw std::runtime_error("geçici ses dosyası oluşturulamadı: " + _temp_dir.string());
+    throw std::runtime_error("geçici ses dosyası oluşturulamadı: " + path_to_utf8(_temp_dir));
 }
 
 bool EdgeSpeechEngine::_generation_current(std::optional<long long> generation) const {

@@ -1,6 +1,7 @@
 #include "speech/voxora_loader.h"
 
 #include "core/json_read.h"
+#include "core/utf8_path.h"
 #include "speech/component_version.h"
 
 #include <fstream>
@@ -70,7 +71,9 @@ std::filesystem::path fresh_name_for(const std::filesystem::path& file) {
     std::random_device random;
     std::string name = ".voxora-load-";
     for (int i = 0; i < 16; ++i) name.push_back(HEX[random() % 16]);
-    const std::filesystem::path fresh = file.parent_path() / (name + file.extension().string());
+    std::filesystem::path fresh_name = name;
+    fresh_name += file.extension();
+    const std::filesystem::path fresh = file.parent_path() / fresh_name;
     std::error_code ec;
     std::filesystem::copy_file(file, fresh, ec);
     return ec ? std::filesystem::path() : fresh;
@@ -158,7 +161,8 @@ SynthesisResult VoxoraLibrary::synthesize(const std::string& text, const std::st
                                           double receive_timeout_s) const {
     char kind[KIND_BUFFER] = {};
     char message[MESSAGE_BUFFER] = {};
-    const std::string path = mp3_path.string();
+    // The component takes its file name as UTF-8 on every platform.
+    const std::string path = path_to_utf8(mp3_path);
     const int rc =
         _synthesize(text.c_str(), voice.c_str(), rate.c_str(), pitch.c_str(), volume.c_str(), connect_timeout_s,
                     receive_timeout_s, path.c_str(), kind, sizeof kind, message, sizeof message);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/text_fold.h"
+#include "core/utf8_path.h"
 
 namespace krv {
 
@@ -148,7 +149,8 @@ std::vector<GiftEntry> load_gift_entries(const std::vector<fs::path>& dirs) {
         for (const auto& dir : dirs) {
             if (!fs::is_directory(dir)) continue;
             for (const auto& item : fs::directory_iterator(dir)) {
-                if (auto e = parse_gift_file_name(item.path().filename().string())) entries.push_back(std::move(*e));
+                if (auto e = parse_gift_file_name(path_to_utf8(item.path().filename())))
+                    entries.push_back(std::move(*e));
             }
         }
     } catch (...) {
@@ -194,7 +196,7 @@ std::optional<fs::path> GiftCatalogue::resolve_gift_image_path(const std::string
     }
     for (const auto& dir : _dirs) {
         std::error_code ec;
-        fs::path p = dir / file_name;
+        fs::path p = dir / path_from_utf8(file_name);
         if (fs::is_regular_file(p, ec)) return p;
     }
     return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 
+#include "core/utf8_path.h"
+
 namespace krv::ui {
 
 std::optional<std::filesystem::path> QtSoundFileDialog::choose_file(const std::string& title,
@@ -12,11 +14,7 @@ std::optional<std::filesystem::path> QtSoundFileDialog::choose_file(const std::s
         QString::fromStdString(filter_label) + " (" + QString::fromStdString(patterns).replace(';', ' ') + ")";
     const QString file = QFileDialog::getOpenFileName(_parent, QString::fromStdString(title), QString(), filter);
     if (file.isEmpty()) return std::nullopt;
-#ifdef _WIN32
-    return std::filesystem::path(file.toStdWString());
-#else
-    return std::filesystem::path(file.toStdString());
-#endif
+    return path_from_utf8(file.toStdString());
 }
 
 }  // namespace krv::ui

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "core/atomic_file.h"
 #include "core/clock.h"
 #include "state/state_store.h"
 
@@ -104,6 +105,9 @@ TEST(KillDuringSave, TheStateFileIsAlwaysOneWholeVersion) {
     std::printf("kills %d, intact %d (old/new %d/%d), corrupt %d, temporary files left by kills %zu, file %zu bytes\n",
                 kills, intact, saw_a, saw_b, corrupt, leftovers, text_a.size());
     EXPECT_EQ(corrupt, 0) << first_bad;
+    // Every temporary a kill left behind is one the start-up clean-up recognises and removes.
+    EXPECT_EQ(krv::remove_atomic_write_leftovers({file}, std::chrono::seconds(0)), leftovers);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     EXPECT_EQ(intact, kills);
     // Both versions must have been seen, or the kills never landed between two saves.
     EXPECT_GT(saw_a, 0);

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <httplib.h>
@@ -73,9 +74,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    std::unique_ptr<krv::KorvaneLauncher> make() {
+    // Folders of the test's own when given, else the test folder with the shipped resources.
+    std::unique_ptr<krv::KorvaneLauncher> make(std::optional<krv::AppPaths> paths = std::nullopt) {
         krv::KorvaneLauncher::Options o;
-        o.paths = krv::AppPaths::for_folders(dir, fs::path(KRV_TEST_RESOURCES), dir / "Korvane");
+        o.paths = paths ? *paths : krv::AppPaths::for_folders(dir, fs::path(KRV_TEST_RESOURCES), dir / "Korvane");
         o.diagnostics = &diag;
         o.services.service_url = "http://127.0.0.1:" + std::to_string(service.port());
         o.services.tiktok_probe_url = "http://127.0.0.1:9/";  // nothing listens there

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utf8_path.h"
+#include "sound/sound_names.h"
+#include "sound/sound_pack_sync.h"
 #include "unit/sound/sound_test_files.h"
 
 namespace krv::sound {
@@ -86,6 +89,24 @@ TEST(SoundLibrary, SoundDirIsCreatedOnDemand) {
     EXPECT_FALSE(fs::exists(f.user));
     EXPECT_EQ(f.library().get_sound_dir(), f.user);
     EXPECT_TRUE(fs::is_directory(f.user));
+}
+
+TEST(SoundLibrary, TurkishSoundNamesInATurkishUserFolder) {
+    TempDir root;
+    const fs::path home = root.path() / path_from_utf8("Çağrı");
+    const fs::path resources = home / "program" / "resources";
+    write_file(resources / "KRV vantro sesler" / path_from_utf8("şarkı.mp3"), "pack");
+    const SoundLibrary library(AppPaths::for_folders(home / "program", resources, home / "AppData" / "Korvane"),
+                               [&] { return home; });
+
+    // The start-up copy brings the pack sound into the user folder under the same name.
+    EXPECT_EQ(sync_alt_sounds(library, nullptr), 1u);
+    const fs::path user_dir = home / "AppData" / "Korvane" / "ses-efektler";
+    EXPECT_TRUE(fs::is_regular_file(user_dir / path_from_utf8("şarkı.mp3")));
+    EXPECT_EQ(library.get_sound_files(), std::vector<std::string>{"şarkı.mp3"});
+    EXPECT_EQ(library.resolve_sound_path("şarkı.mp3"), resources / "KRV vantro sesler" / path_from_utf8("şarkı.mp3"));
+    EXPECT_TRUE(is_importable_sound_name("şarkı.MP3"));
+    EXPECT_FALSE(is_importable_sound_name("şarkı.ogg"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utf8_path.h"
 #include "trigger_fixtures.h"
 #include "triggers/gift_images.h"
 
@@ -141,6 +142,23 @@ TEST(GiftImageCache, DecodesOncePerFileAndSizeAndRetriesFailures) {
     EXPECT_FALSE(cache.get_gift_image("Broken-1-00000000.png", 28, 28));
     EXPECT_EQ(decodes, 4);  // a failure is not cached
     std::filesystem::remove_all(broken_dir);
+}
+
+TEST(GiftImageCache, TurkishGiftNameInATurkishFolder) {
+    const auto shipped = std::filesystem::path(KRV_SOURCE_DIR) / "resources" / "gift_images";
+    const auto root = make_temp_dir("gift-tr");
+    const auto dir = root / path_from_utf8("Çağrı") / "gift_images";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(shipped / "Rose-1-eba3a9bb.png", dir / path_from_utf8("Gül-1-eba3a9bb.png"));
+    GiftCatalogue catalogue({dir});
+    ASSERT_EQ(catalogue.gift_entries().size(), 1u);
+    EXPECT_EQ(catalogue.gift_entries()[0].key, "Gül|1|eba3a9bb|Gül-1-eba3a9bb.png");
+    EXPECT_EQ(catalogue.resolve_gift_image_path("Gül-1-eba3a9bb.png"), dir / path_from_utf8("Gül-1-eba3a9bb.png"));
+    GiftImageCache cache(catalogue);
+    const auto image = cache.get_gift_image("Gül-1-eba3a9bb.png", 28, 28);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->valid());
+    std::filesystem::remove_all(root);
 }
 
 RgbaImage solid(int w, int h, std::array<std::uint8_t, 4> px) {

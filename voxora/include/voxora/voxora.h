@@ -19,7 +19,7 @@ extern "C" {
 VOXORA_API const char* voxora_version(void);
 
 /* Synthesizes `text` (UTF-8) with the voice ("tr-TR-EmelNeural"), rate ("+0%"), pitch ("+0Hz")
- * and volume ("+0%") and writes the MP3 to `mp3_path`, replacing its content. Blocks until the
+ * and volume ("+0%") and writes the MP3 to `mp3_path` (UTF-8), replacing its content. Blocks until the
  * file is written or the call fails. The connection time-out bounds name resolution, connecting
  * and both handshakes; the receive time-out bounds every wait for the service's next message.
  *
