@@ -4,6 +4,8 @@
 // the relay's decode of the same events from their frames.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "live/comment_handler.h"
 #include "live/relay_client.h"
 #include "live/value_json.h"
@@ -82,7 +84,11 @@ void BM_HandlersPerEvent(benchmark::State& state) {
     state.counters["pending_gift_keys"] = static_cast<double>(intake.rig.gifts.pending_count());
     state.counters["pending_like_viewers"] = static_cast<double>(intake.rig.likes.pending_count());
 }
-BENCHMARK(BM_HandlersPerEvent)->Arg(1000)->Unit(benchmark::kNanosecond);
+// KRV_BENCH_ITERATIONS fixes the count (repeatable instruction counts under callgrind).
+void fixed_iterations(benchmark::internal::Benchmark* b) {
+    if (const char* n = std::getenv("KRV_BENCH_ITERATIONS"); n && std::atoll(n) > 0) b->Iterations(std::atoll(n));
+}
+BENCHMARK(BM_HandlersPerEvent)->Arg(1000)->Unit(benchmark::kNanosecond)->Apply(fixed_iterations);
 
 std::string_view kind_name(Kind kind) {
     constexpr std::string_view NAMES[] = {"comment", "gift", "like", "follow", "share", "subscribe"};

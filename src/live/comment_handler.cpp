@@ -98,7 +98,7 @@ void CommentHandler::on_comment(const Value& event) {
     const std::string comment = event.get("comment").to_text();
 
     const ViewerInfo viewer = safe_user_info(event);
-    const std::string user_key = get_stable_user_key(event, viewer.user_id);
+    const std::string user_key = get_stable_user_key(event, viewer, viewer.user_id);
     if (_p.intake.is_duplicate_comment_event(event, user_key, comment, now)) return;
 
     if (auto gift = _parse_gift_from_comment(comment, _p.gifts)) {
