@@ -62,6 +62,9 @@ bool setting_truthy(const Json& v) {
 }  // namespace
 
 std::optional<GiftAnnouncement> _parse_gift_from_comment(std::string_view text, const GiftNameLookup& gifts) {
+    // The tail needs an ASCII "x", a byte no other character's UTF-8 contains: most comments
+    // end here, undecoded.
+    if (text.find_first_of("xX") == std::string_view::npos) return std::nullopt;
     const std::vector<char32_t> cps = utf8_decode(trim(text));
     if (cps.empty()) return std::nullopt;
 
