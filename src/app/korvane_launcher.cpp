@@ -179,7 +179,9 @@ int KorvaneLauncher::run() {
 }
 
 void KorvaneLauncher::_drain_ui_tasks() {
+    _logs.hold();
     _ui_tasks.drain_pass();
+    _logs.release();
     if (_app_closing.load()) return;
     if (_root) _drain_timer.start(UiTaskQueue::PASS_INTERVAL_MS);
 }

@@ -15,8 +15,7 @@ std::string map_with(std::string_view text, int options) {
     std::string clean = utf8_encode(utf8_decode(text));
     utf8proc_uint8_t* out = nullptr;
     auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(clean.data()),
-                          static_cast<utf8proc_ssize_t>(clean.size()), &out,
-                          static_cast<utf8proc_option_t>(options));
+                          static_cast<utf8proc_ssize_t>(clean.size()), &out, static_cast<utf8proc_option_t>(options));
     if (n < 0) return clean;
     std::unique_ptr<utf8proc_uint8_t, void (*)(void*)> guard(out, std::free);
     return std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n));
@@ -57,7 +56,9 @@ std::string utf8_encode(const std::vector<char32_t>& cps) {
     return out;
 }
 
-std::size_t utf8_length(std::string_view text) { return utf8_decode(text).size(); }
+std::size_t utf8_length(std::string_view text) {
+    return utf8_decode(text).size();
+}
 
 std::string utf8_prefix(std::string_view text, std::size_t max_chars) {
     auto cps = utf8_decode(text);
@@ -90,6 +91,9 @@ bool is_letter_or_number(char32_t cp) {
 }
 
 std::string trim(std::string_view text) {
+    // Most texts start and end with a visible ASCII character: nothing to decode then.
+    auto plain_edge = [](char c) { return c > 0x20 && c < 0x7F; };
+    if (text.empty() || (plain_edge(text.front()) && plain_edge(text.back()))) return std::string(text);
     auto cps = utf8_decode(text);
     std::size_t b = 0, e = cps.size();
     while (b < e && is_unicode_space(cps[b])) ++b;
@@ -103,22 +107,58 @@ std::string casefold(std::string_view text) {
 }
 
 std::string normalize_text_for_filter(std::string_view text) {
-    if (text.empty()) return {};
-    const std::string decomposed = map_with(text, UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE);
+    // Character by character, as a compatibility decomposition of the whole text would give:
+    // each character decomposes on its own, and the only reordering it makes is among
+    // combining marks, which are all dropped. ASCII is its own decomposition.
     std::string out;
-    out.reserve(decomposed.size());
+    out.reserve(text.size());
     bool pending_space = false;
-    for (char32_t cp : utf8_decode(decomposed)) {
-        if (utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->combining_class != 0) continue;
+    auto take = [&](char32_t cp) {
+        if (utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->combining_class != 0) return;
         cp = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
         if (cp == 0x0131) cp = U'i';  // dotless i
         if (!is_letter_or_number(cp)) {
             pending_space = true;
-            continue;
+            return;
         }
         if (pending_space && !out.empty()) out.push_back(' ');
         pending_space = false;
         utf8_append(out, cp);
+    };
+    constexpr auto OPTIONS = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE);
+    utf8proc_int32_t parts[32];
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            ++i;
+            const bool alnum = (byte >= '0' && byte <= '9') || ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z');
+            if (!alnum) {
+                pending_space = true;
+                continue;
+            }
+            if (pending_space && !out.empty()) out.push_back(' ');
+            pending_space = false;
+            out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte | 0x20 : byte));
+            continue;
+        }
+        utf8proc_int32_t cp = 0;
+        const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
+                                        static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
+        if (n <= 0) {
+            cp = 0xFFFD;  // a byte that is not UTF-8
+            ++i;
+        } else {
+            i += static_cast<std::size_t>(n);
+        }
+        int boundclass = UTF8PROC_BOUNDCLASS_START;
+        const auto count =
+            utf8proc_decompose_char(cp, parts, static_cast<utf8proc_ssize_t>(std::size(parts)), OPTIONS, &boundclass);
+        if (count <= 0 || count > static_cast<utf8proc_ssize_t>(std::size(parts))) {
+            take(static_cast<char32_t>(cp));
+            continue;
+        }
+        for (utf8proc_ssize_t k = 0; k < count; ++k) take(static_cast<char32_t>(parts[k]));
     }
     return out;
 }

@@ -62,6 +62,9 @@ bool setting_truthy(const Json& v) {
 }  // namespace
 
 std::optional<GiftAnnouncement> _parse_gift_from_comment(std::string_view text, const GiftNameLookup& gifts) {
+    // The tail needs an ASCII "x", a byte no other character's UTF-8 contains: most comments
+    // end here, undecoded.
+    if (text.find_first_of("xX") == std::string_view::npos) return std::nullopt;
     const std::vector<char32_t> cps = utf8_decode(trim(text));
     if (cps.empty()) return std::nullopt;
 
@@ -98,7 +101,7 @@ void CommentHandler::on_comment(const Value& event) {
     const std::string comment = event.get("comment").to_text();
 
     const ViewerInfo viewer = safe_user_info(event);
-    const std::string user_key = get_stable_user_key(event, viewer.user_id);
+    const std::string user_key = get_stable_user_key(event, viewer, viewer.user_id);
     if (_p.intake.is_duplicate_comment_event(event, user_key, comment, now)) return;
 
     if (auto gift = _parse_gift_from_comment(comment, _p.gifts)) {

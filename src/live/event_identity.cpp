@@ -53,7 +53,10 @@ std::string get_event_message_id(const Value& event) {
 }
 
 std::string get_stable_user_key(const Value& event, const std::string& fallback) {
-    const ViewerInfo viewer = safe_user_info(event);
+    return get_stable_user_key(event, safe_user_info(event), fallback);
+}
+
+std::string get_stable_user_key(const Value& event, const ViewerInfo& viewer, const std::string& fallback) {
     const Value* chosen = nullptr;
     for (auto name : {"user_id", "userId", "sec_uid", "secUid"}) {
         if (event.attr(name).present()) {

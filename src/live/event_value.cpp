@@ -79,6 +79,11 @@ Value Value::object(Members attributes, std::optional<Members> as_dict) {
     return v;
 }
 
+const Value& Value::find(const Members& members, std::string_view name) {
+    const Value* found = find_member(members, name);
+    return found ? *found : null_value();
+}
+
 const Value& Value::attr(std::string_view name) const {
     if (_kind != Kind::object || !_members) return null_value();
     const Value* found = find_member(*_members, name);
@@ -91,7 +96,9 @@ const Value& Value::key(std::string_view name) const {
     return found ? *found : null_value();
 }
 
-const Value& Value::get(std::string_view name) const { return _kind == Kind::map ? key(name) : attr(name); }
+const Value& Value::get(std::string_view name) const {
+    return _kind == Kind::map ? key(name) : attr(name);
+}
 
 const Value& Value::at(std::size_t index) const {
     if (_kind != Kind::list || !_items || index >= _items->size()) return null_value();
@@ -103,7 +110,9 @@ const std::vector<Value>& Value::items() const {
     return (_kind == Kind::list && _items) ? *_items : NONE;
 }
 
-const Value::Members& Value::members() const { return _members ? *_members : no_members(); }
+const Value::Members& Value::members() const {
+    return _members ? *_members : no_members();
+}
 
 std::optional<Value> Value::to_dict() const {
     if (_kind != Kind::object || !_dict) return std::nullopt;

@@ -52,6 +52,10 @@ public:
 
     // The object's conversion to a plain map, when it offers one.
     std::optional<Value> to_dict() const;
+    // The entries that conversion would hold, read in place (null when it offers none).
+    const Members* dict_members() const { return _kind == Kind::object ? _dict.get() : nullptr; }
+    // An entry of `members` by name (null when absent), as key() and attr() read them.
+    static const Value& find(const Members& members, std::string_view name);
 
     // Present: not null, not "", not 0, not false.
     bool present() const;

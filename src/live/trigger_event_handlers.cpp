@@ -135,7 +135,7 @@ void TriggerEventHandlers::on_like(const Value& event) {
     if (!_gate.current()) return;
     const ViewerInfo viewer = safe_user_info(event);
     if (!AudienceScopes(_p.store).user_matches_like_scope(viewer.user_obj)) return;
-    const std::string key = get_stable_user_key(event, viewer.user_id);
+    const std::string key = get_stable_user_key(event, viewer, viewer.user_id);
     const std::string message_id = get_event_message_id(event);
     const double now = _p.clock.now();
     if (!message_id.empty() &&
@@ -157,8 +157,9 @@ void TriggerEventHandlers::_post_log_and_trigger(EventLog log, const std::string
 
 void TriggerEventHandlers::on_follow(const Value& event) {
     if (!_gate.current()) return;
-    const std::string user = safe_user_info(event).user_id;
-    const std::string key = get_stable_user_key(event, user);
+    const ViewerInfo viewer = safe_user_info(event);
+    const std::string& user = viewer.user_id;
+    const std::string key = get_stable_user_key(event, viewer, user);
     const double now = _p.clock.now();
     if (_p.intake.with_caches(
             [&](IntakeCaches& c) { return seen_recent_event(c._follow_recent, key, now, FOLLOW_WINDOW_S); }))
@@ -168,8 +169,9 @@ void TriggerEventHandlers::on_follow(const Value& event) {
 
 void TriggerEventHandlers::on_share(const Value& event) {
     if (!_gate.current()) return;
-    const std::string user = safe_user_info(event).user_id;
-    const std::string key = get_stable_user_key(event, user);
+    const ViewerInfo viewer = safe_user_info(event);
+    const std::string& user = viewer.user_id;
+    const std::string key = get_stable_user_key(event, viewer, user);
     const std::string message_id = get_event_message_id(event);
     const double now = _p.clock.now();
     const bool duplicate = _p.intake.with_caches([&](IntakeCaches& c) {
@@ -183,8 +185,9 @@ void TriggerEventHandlers::on_share(const Value& event) {
 void TriggerEventHandlers::process_subscription_event(const Value& event) {
     if (!_gate.current()) return;
     const double now = _p.clock.now();
-    const std::string user = safe_user_info(event).user_id;
-    const std::string key = get_stable_user_key(event, user);
+    const ViewerInfo viewer = safe_user_info(event);
+    const std::string& user = viewer.user_id;
+    const std::string key = get_stable_user_key(event, viewer, user);
     if (_p.intake.is_duplicate_subscription_event(event, key, now)) return;
     const long long total = _p.intake.with_caches([](IntakeCaches& c) { return ++c._sub_total_count; });
     std::string line = user + ": Abone +1 | Toplam Abone " + std::to_string(total);

@@ -25,18 +25,23 @@ constexpr std::string_view BADGE_LABEL_NAMES[] = {"name",      "display_name", "
                                                   "badgeName", "badge_type",   "badgeType"};
 constexpr std::string_view MODERATOR_TEST_ATTRS[] = {"is_moderator", "is_mod", "moderator", "is_admin", "admin"};
 
-// The first non-empty (truthy) value among the names; get() reads a map's keys or an
-// object's attributes, whichever the value is.
-const Value* first_truthy(const Value& v, Names names) {
+// The first non-empty (truthy) value among the names in a map's entries or an object's
+// attributes.
+const Value* first_truthy(const Value::Members& members, Names names) {
     for (auto name : names) {
-        const Value& c = v.get(name);
+        const Value& c = Value::find(members, name);
         if (c.truthy()) return &c;
     }
     return nullptr;
 }
 
-bool any_truthy(const Value& v, Names names) {
-    return first_truthy(v, names) != nullptr;
+// The same in a value, whichever of map or object it is.
+const Value* first_truthy(const Value& v, Names names) {
+    return (v.is_map() || v.is_object()) ? first_truthy(v.members(), names) : nullptr;
+}
+
+bool any_truthy(const Value::Members& members, Names names) {
+    return first_truthy(members, names) != nullptr;
 }
 
 void read_badge(const Value& badge, RoleFlags& flags) {
@@ -67,20 +72,25 @@ void fill_id(std::string& user_id, const Value* candidate) {
     if (user_id.empty() && candidate) user_id = candidate->to_text();
 }
 
+// A plain map's entries: a map value's own, or an object's conversion read in place.
+void read_map_entries(const Value::Members& m, std::string& user_id, RoleFlags& flags) {
+    if (user_id.empty()) fill_id(user_id, first_truthy(m, MAP_ID_KEYS));
+    if (any_truthy(m, MAP_MOD_KEYS)) flags.mod = true;
+    if (any_truthy(m, ADMIN_NAMES)) flags.admin = true;
+    read_badges(first_truthy(m, BADGE_NAMES), flags);
+}
+
 void read_map(const Value& v, std::string& user_id, RoleFlags& flags) {
-    if (!v.is_map()) return;
-    if (user_id.empty()) fill_id(user_id, first_truthy(v, MAP_ID_KEYS));
-    if (any_truthy(v, MAP_MOD_KEYS)) flags.mod = true;
-    if (any_truthy(v, ADMIN_NAMES)) flags.admin = true;
-    read_badges(first_truthy(v, BADGE_NAMES), flags);
+    if (v.is_map()) read_map_entries(v.members(), user_id, flags);
 }
 
 void read_object(const Value& v, std::string& user_id, RoleFlags& flags) {
     if (!v.is_object()) return;
-    if (user_id.empty()) fill_id(user_id, first_truthy(v, OBJECT_ID_ATTRS));
-    if (any_truthy(v, OBJECT_MOD_ATTRS)) flags.mod = true;
-    if (any_truthy(v, ADMIN_NAMES)) flags.admin = true;
-    read_badges(first_truthy(v, BADGE_NAMES), flags);
+    const Value::Members& m = v.members();
+    if (user_id.empty()) fill_id(user_id, first_truthy(m, OBJECT_ID_ATTRS));
+    if (any_truthy(m, OBJECT_MOD_ATTRS)) flags.mod = true;
+    if (any_truthy(m, ADMIN_NAMES)) flags.admin = true;
+    read_badges(first_truthy(m, BADGE_NAMES), flags);
 }
 
 bool folds_to_moderators(const std::string& label) {
@@ -93,9 +103,11 @@ ViewerInfo safe_user_info(const Value& event) {
     std::string user_id;
     RoleFlags flags;
 
+    // Conversions to a plain map are read in place: one event is read several times, and
+    // copying its maps was most of the cost.
     const Value& user_info = event.attr("user_info");
     if (!user_info.is_null()) {
-        if (auto converted = user_info.to_dict()) read_map(*converted, user_id, flags);
+        if (const auto* converted = user_info.dict_members()) read_map_entries(*converted, user_id, flags);
         if (user_info.is_map()) {
             read_map(user_info, user_id, flags);
         } else {
@@ -103,14 +115,14 @@ ViewerInfo safe_user_info(const Value& event) {
         }
     }
 
-    if (auto whole = event.to_dict()) {
-        read_map(*whole, user_id, flags);
-        for (auto name : {"user", "user_info", "userInfo"}) read_map(whole->key(name), user_id, flags);
+    if (const auto* whole = event.dict_members()) {
+        read_map_entries(*whole, user_id, flags);
+        for (auto name : {"user", "user_info", "userInfo"}) read_map(Value::find(*whole, name), user_id, flags);
     }
 
     const Value& user = event.attr("user");
     if (!user.is_null()) {
-        if (auto converted = user.to_dict()) read_map(*converted, user_id, flags);
+        if (const auto* converted = user.dict_members()) read_map_entries(*converted, user_id, flags);
         read_object(user, user_id, flags);
     }
 
@@ -122,7 +134,7 @@ ViewerInfo safe_user_info(const Value& event) {
 }
 
 bool user_is_moderator(const Value& user_obj) {
-    return user_obj.is_object() && any_truthy(user_obj, MODERATOR_TEST_ATTRS);
+    return user_obj.is_object() && any_truthy(user_obj.members(), MODERATOR_TEST_ATTRS);
 }
 
 std::string get_user_primary_tag(const Value& user_obj, const std::optional<RoleFlags>& role_flags) {

@@ -47,9 +47,13 @@ EventLogBlock::EventLogBlock(const QString& heading, int box_height, QWidget* pa
 }
 
 void append_log_text(QPlainTextEdit* box, const std::string& text) {
+    append_log_lines(box, QString::fromStdString(text) + QLatin1Char('\n'));
+}
+
+void append_log_lines(QPlainTextEdit* box, const QString& lines) {
     QTextCursor cursor(box->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QString::fromStdString(text) + QLatin1Char('\n'));
+    cursor.insertText(lines);
     box->setTextCursor(cursor);
     box->ensureCursorVisible();
     QScrollBar* bar = box->verticalScrollBar();
@@ -65,6 +69,10 @@ void clear_log_text(QPlainTextEdit* box) {
 
 void EventLogBlock::append_line(const std::string& text) {
     append_log_text(_box, text);
+}
+
+void EventLogBlock::append_lines(const QString& lines) {
+    append_log_lines(_box, lines);
 }
 
 void EventLogBlock::clear_log() {

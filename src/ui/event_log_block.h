@@ -11,6 +11,8 @@ namespace krv::ui {
 // The event-log rules for any read-only log box: a line is added at the end and the end is
 // shown, even when the user had scrolled up; clearing keeps the view.
 void append_log_text(QPlainTextEdit* box, const std::string& text);
+// Appends lines already ended by '\n' in one insertion, then shows the end.
+void append_log_lines(QPlainTextEdit* box, const QString& lines);
 void clear_log_text(QPlainTextEdit* box);
 
 // One event log as the dashboard shows it: a heading row with the title at the left and
@@ -28,6 +30,7 @@ public:
     // Adds the text and one line feed at the end and shows the end, even when the user had
     // scrolled up.
     void append_line(const std::string& text);
+    void append_lines(const QString& lines);
     // Empties the box; the view is not scrolled.
     void clear_log();
 

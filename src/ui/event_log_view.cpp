@@ -1,5 +1,7 @@
 #include "ui/event_log_view.h"
 
+#include <utility>
+
 namespace krv::ui {
 
 QString event_log_heading(EventLog log) {
@@ -29,11 +31,25 @@ EventLogBlock* make_event_log_block(EventLog log, QWidget* parent) {
 }
 
 void QtEventLogs::append(EventLog log, const std::string& text) {
-    if (auto* b = block(log)) b->append_line(text);
+    if (_holding) {
+        _held[index(log)] += QString::fromStdString(text) + QLatin1Char('\n');
+    } else if (auto* b = block(log)) {
+        b->append_line(text);
+    }
 }
 
 void QtEventLogs::clear(EventLog log) {
+    _held[index(log)].clear();  // held lines came before the clear
     if (auto* b = block(log)) b->clear_log();
+}
+
+void QtEventLogs::release() {
+    _holding = false;
+    for (std::size_t i = 0; i < _held.size(); ++i) {
+        if (_held[i].isEmpty()) continue;
+        const QString lines = std::exchange(_held[i], QString());
+        if (auto* b = _blocks[i].data()) b->append_lines(lines);
+    }
 }
 
 }  // namespace krv::ui

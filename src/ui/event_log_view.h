@@ -1,5 +1,6 @@
 #pragma once
 #include <QPointer>
+#include <QString>
 #include <array>
 
 #include "core/event_logs.h"
@@ -23,9 +24,17 @@ public:
     void append(EventLog log, const std::string& text) override;
     void clear(EventLog log) override;
 
+    // Lines appended between hold() and release() reach each box in one insertion at
+    // release(): a pass of the UI task queue may carry hundreds of lines, and laying out and
+    // scrolling a box once per line stalled the window under a busy room.
+    void hold() { _holding = true; }
+    void release();
+
 private:
     static std::size_t index(EventLog log) { return static_cast<std::size_t>(log); }
     std::array<QPointer<EventLogBlock>, 6> _blocks;
+    std::array<QString, 6> _held;
+    bool _holding = false;
 };
 
 }  // namespace krv::ui

@@ -222,6 +222,7 @@ void FakeVoiceService::_answer(tcp::socket socket) {
     http::read(socket, buffer, upgrade);
 
     VoiceRequest request;
+    request.arrived = std::chrono::steady_clock::now();
     request.target = std::string(upgrade.target());
     for (const auto& field : upgrade)
         request.headers[lower(std::string(field.name_string()))] = std::string(field.value());

@@ -26,9 +26,10 @@ enum class VoiceFailure {
 
 // One connection as the service saw it. Refused handshakes are recorded too (no frames then).
 struct VoiceRequest {
-    std::string target;                          // path and query string
-    std::map<std::string, std::string> query;    // query parameters
-    std::map<std::string, std::string> headers;  // names lower-cased
+    std::chrono::steady_clock::time_point arrived;  // when the upgrade request had been read
+    std::string target;                             // path and query string
+    std::map<std::string, std::string> query;       // query parameters
+    std::map<std::string, std::string> headers;     // names lower-cased
     std::string config_frame;
     std::string ssml_frame;
     // Read from the SSML:

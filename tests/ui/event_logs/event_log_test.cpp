@@ -116,5 +116,30 @@ TEST(QtEventLogs, ReachesAttachedBlocksAndIgnoresMissingOnes) {
     EXPECT_EQ(logs.block(EventLog::gift), nullptr);
 }
 
+TEST(QtEventLogs, HeldLinesArriveTogetherAtReleaseAndAClearDropsTheOnesBeforeIt) {
+    QtEventLogs logs;
+    std::unique_ptr<EventLogBlock> gift(make_event_log_block(EventLog::gift, nullptr));
+    std::unique_ptr<EventLogBlock> like(make_event_log_block(EventLog::like, nullptr));
+    logs.attach(EventLog::gift, gift.get());
+    logs.attach(EventLog::like, like.get());
+    logs.append(EventLog::like, "eski: Beğeni +1");
+
+    logs.hold();
+    logs.append(EventLog::gift, "ali: Rose x1");
+    logs.append(EventLog::like, "ayse: Beğeni +5");
+    logs.clear(EventLog::like);  // the reset button, in the middle of a pass
+    logs.append(EventLog::like, "mehmet: Beğeni +2");
+    logs.append(EventLog::gift, "veli: Lion x1");
+    logs.append(EventLog::share, "no share log exists");
+    EXPECT_TRUE(gift->text_box()->toPlainText().isEmpty());
+    EXPECT_TRUE(like->text_box()->toPlainText().isEmpty());
+
+    logs.release();
+    EXPECT_EQ(gift->text_box()->toPlainText().toStdString(), "ali: Rose x1\nveli: Lion x1\n");
+    EXPECT_EQ(like->text_box()->toPlainText().toStdString(), "mehmet: Beğeni +2\n");
+    logs.append(EventLog::gift, "sonra");  // released: straight to the box again
+    EXPECT_EQ(gift->text_box()->toPlainText().toStdString(), "ali: Rose x1\nveli: Lion x1\nsonra\n");
+}
+
 }  // namespace
 }  // namespace krv::ui

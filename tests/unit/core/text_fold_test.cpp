@@ -22,6 +22,7 @@ TEST(TextFold, FoldsCaseAccentsAndPunctuation) {
         {"x²", "x2"},
         {"Ελληνικά", "ελληνικα"},
         {"ab_cd", "ab cd"},
+        {"Ke\u0301mal C\u0327ag\u0306ri", "kemal cagri"},  // already decomposed
     };
     for (const auto& c : cases) EXPECT_EQ(krv::normalize_text_for_filter(c.in), c.out) << c.in;
 }
@@ -36,4 +37,8 @@ TEST(TextFold, CasefoldAndTrim) {
     EXPECT_EQ(krv::casefold("HAYIR"), "hayir");
     EXPECT_EQ(krv::casefold("Straße"), "strasse");
     EXPECT_EQ(krv::trim("\u00a0 pasif \t"), "pasif");
+    EXPECT_EQ(krv::trim("\x1f"
+                        "kod\u3000"),
+              "kod");
+    EXPECT_EQ(krv::trim("iki kelime"), "iki kelime");
 }

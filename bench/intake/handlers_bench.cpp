@@ -1,0 +1,126 @@
+// Live intake per event through the program's own handlers, given the decoded value: identity
+// and de-duplication, viewer information, scopes, and the gift and like merges; comments up to
+// the chat-reading decision (a reader that reads nothing, as with chat reading off). Beside it,
+// the relay's decode of the same events from their frames.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "live/comment_handler.h"
+#include "live/relay_client.h"
+#include "live/value_json.h"
+#include "live_stream.h"
+#include "support/trigger_rig.h"
+
+namespace krv {
+namespace {
+
+using bench::Event;
+using bench::Kind;
+
+// The UI thread is not part of the intake: posted tasks are built, then dropped.
+class DroppingPoster final : public UiPoster {
+public:
+    void post_ui(std::function<void()> task) override { benchmark::DoNotOptimize(task); }
+};
+
+class SilentReader final : public live::CommentReader {
+public:
+    live::ChatReadingDecision evaluate(const std::string&, const std::string&, const live::Value&,
+                                       const live::RoleFlags&, double, const std::string&) override {
+        return {};
+    }
+    double tts_enabled_at() const override { return 0.0; }
+    void speak(const std::string&, double, int) override {}
+};
+
+class NoChatGifts final : public live::ChatGiftReports {
+public:
+    void queue_chat_gift(const std::string&, const std::string&, long long, double) override {}
+};
+
+struct Intake {
+    void handle(const Event& e) {
+        switch (e.kind) {
+            case Kind::comment:
+                return comments.on_comment(e.value);
+            case Kind::gift:
+                return handlers.on_gift(e.value);
+            case Kind::like:
+                return handlers.on_like(e.value);
+            case Kind::follow:
+                return handlers.on_follow(e.value);
+            case Kind::share:
+                return handlers.on_share(e.value);
+            case Kind::subscribe:
+                return handlers.on_subscribe(e.value);
+        }
+    }
+
+    bench::Rig rig;
+    DroppingPoster poster;
+    SilentReader reader;
+    NoChatGifts chat_gifts;
+    live::TriggerEventHandlers handlers{
+        {rig.state, rig.clock, poster, rig.logs, rig.intake, rig.names, rig.sinks}, 1, rig.attempt, rig.listening};
+    live::CommentHandler comments{{rig.state, rig.clock, poster, rig.logs, rig.intake, rig.names, chat_gifts, reader},
+                                  1,
+                                  rig.attempt,
+                                  rig.listening};
+};
+
+// Arg: events per second arriving (the clock moves that much per event).
+void BM_HandlersPerEvent(benchmark::State& state) {
+    const auto& events = bench::stream();
+    const double step = 1.0 / static_cast<double>(state.range(0));
+    Intake intake;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        intake.rig.clock.advance(step);
+        intake.handle(events[i]);
+        if (++i == events.size()) i = 0;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.counters["pending_gift_keys"] = static_cast<double>(intake.rig.gifts.pending_count());
+    state.counters["pending_like_viewers"] = static_cast<double>(intake.rig.likes.pending_count());
+}
+// KRV_BENCH_ITERATIONS fixes the count (repeatable instruction counts under callgrind).
+void fixed_iterations(benchmark::internal::Benchmark* b) {
+    if (const char* n = std::getenv("KRV_BENCH_ITERATIONS"); n && std::atoll(n) > 0) b->Iterations(std::atoll(n));
+}
+BENCHMARK(BM_HandlersPerEvent)->Arg(1000)->Unit(benchmark::kNanosecond)->Apply(fixed_iterations);
+
+std::string_view kind_name(Kind kind) {
+    constexpr std::string_view NAMES[] = {"comment", "gift", "like", "follow", "share", "subscribe"};
+    return NAMES[static_cast<int>(kind)];
+}
+
+// The relay frames of the first 50,000 events, as the relay sends them.
+std::vector<std::string> frames() {
+    std::vector<std::string> out;
+    const auto& events = bench::stream();
+    for (std::size_t i = 0; i < 50'000; ++i) {
+        live::WireJson frame{{"type", "event"}, {"kind", kind_name(events[i].kind)}};
+        frame["event"] = live::value_to_json(events[i].value);
+        out.push_back(frame.dump());
+    }
+    return out;
+}
+
+void BM_RelayDecodePerEvent(benchmark::State& state) {
+    const auto texts = frames();
+    std::size_t i = 0, bytes = 0;
+    std::string reason;
+    for (auto _ : state) {
+        const std::string& text = texts[i++ % texts.size()];
+        auto message = live::parse_relay_message(text, reason);
+        benchmark::DoNotOptimize(message);
+        bytes += text.size();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_RelayDecodePerEvent)->Unit(benchmark::kNanosecond);
+
+}  // namespace
+}  // namespace krv
