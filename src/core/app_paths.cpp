@@ -24,7 +24,25 @@ fs::path running_program_dir() {
     return fs::current_path();
 }
 
-AppPaths AppPaths::for_folders(const fs::path& program_dir, const fs::path& resource_dir, const fs::path& app_data_dir) {
+fs::path installed_data_dir(const fs::path& program_dir) {
+    return (program_dir / ".." / "share" / "krv-vantro").lexically_normal();
+}
+
+fs::path installed_lib_dir(const fs::path& program_dir) {
+    return (program_dir / ".." / "lib" / "krv-vantro").lexically_normal();
+}
+
+fs::path find_resource_dir(const fs::path& program_dir, const std::string& setting) {
+    if (!setting.empty()) return fs::path(setting);
+    for (const fs::path& dir : {program_dir / "resources", installed_data_dir(program_dir)}) {
+        std::error_code ec;
+        if (fs::is_directory(dir, ec)) return dir;
+    }
+    return program_dir;
+}
+
+AppPaths AppPaths::for_folders(const fs::path& program_dir, const fs::path& resource_dir,
+                               const fs::path& app_data_dir) {
     AppPaths p;
     p.program_dir = program_dir;
     p.resource_dir = resource_dir;
@@ -37,13 +55,9 @@ AppPaths AppPaths::for_folders(const fs::path& program_dir, const fs::path& reso
 
 AppPaths AppPaths::from_environment() {
     const fs::path program = running_program_dir();
-    fs::path resources = program;
+    const char* setting = std::getenv("KRV_RESOURCE_DIR");
+    const fs::path resources = find_resource_dir(program, setting ? setting : "");
     std::error_code ec;
-    if (const char* r = std::getenv("KRV_RESOURCE_DIR"); r && *r) {
-        resources = fs::path(r);
-    } else if (fs::is_directory(program / "resources", ec)) {
-        resources = program / "resources";
-    }
     fs::path base;
     if (const char* a = std::getenv("APPDATA"); a && *a) {
         base = fs::path(a);

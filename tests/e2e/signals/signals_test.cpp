@@ -16,6 +16,7 @@
 #include "gift_events.h"
 #include "live_sim_server.h"
 #include "program_fixture.h"
+#include "support/child_program.h"
 
 namespace {
 
@@ -27,77 +28,15 @@ std::string read_file(const fs::path& p) {
 }
 
 // The program as a child process with its own stdout pipe.
-class ProgramProcess {
-public:
-    ProgramProcess(const fs::path& dir, int service_port, const std::string& live_url) {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        _pid = ::fork();
-        if (_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            ::setenv("APPDATA", dir.c_str(), 1);
-            ::setenv("KRV_SERVICE_URL", ("http://127.0.0.1:" + std::to_string(service_port)).c_str(), 1);
-            ::setenv("KRV_TIKTOK_PROBE_URL", "http://127.0.0.1:9/", 1);
-            ::setenv("KRV_LIVE_URL", live_url.c_str(), 1);
-            ::setenv("KRV_RESOURCE_DIR", KRV_TEST_RESOURCES, 1);
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            ::setenv("SDL_AUDIODRIVER", "disk", 1);
-            ::setenv("SDL_DISKAUDIOFILE", (dir / "audio.raw").c_str(), 1);
-            ::execl(KRV_SIGNAL_CHILD, KRV_SIGNAL_CHILD, "oda", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        _out = fds[0];
-    }
-    ~ProgramProcess() {
-        if (_pid > 0) {
-            ::kill(_pid, SIGKILL);
-            ::waitpid(_pid, nullptr, 0);
-        }
-        if (_out >= 0) ::close(_out);
-    }
-
-    // Reads the child's output until `line` appears or `seconds` pass.
-    bool wait_for_line(const std::string& line, int seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (output.find(line + "\n") == std::string::npos) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
-            pollfd p{_out, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-            char buffer[4096];
-            const auto n = ::read(_out, buffer, sizeof buffer);
-            if (n <= 0) return false;
-            output.append(buffer, static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-
-    // Waits up to `seconds` for the child to end; its wait status, or nothing when it still runs.
-    std::optional<int> wait_exit(double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        do {
-            int status = 0;
-            if (::waitpid(_pid, &status, WNOHANG) == _pid) {
-                _pid = -1;
-                return status;
-            }
-            ::usleep(10000);
-        } while (std::chrono::steady_clock::now() < until);
-        return std::nullopt;
-    }
-
-    pid_t pid() const { return _pid; }
-    std::string output;
-
-private:
-    pid_t _pid = -1;
-    int _out = -1;
-};
+krv::testing::ChildProgram start_program(const fs::path& dir, int service_port, const std::string& live_url) {
+    return krv::testing::ChildProgram(
+        {KRV_SIGNAL_CHILD, "oda"},
+        krv::testing::environment_with(
+            {"APPDATA=" + dir.string(), "KRV_SERVICE_URL=http://127.0.0.1:" + std::to_string(service_port),
+             "KRV_TIKTOK_PROBE_URL=http://127.0.0.1:9/", "KRV_LIVE_URL=" + live_url,
+             std::string("KRV_RESOURCE_DIR=") + KRV_TEST_RESOURCES, "QT_QPA_PLATFORM=offscreen", "SDL_AUDIODRIVER=disk",
+             "SDL_DISKAUDIOFILE=" + (dir / "audio.raw").string()}));
+}
 
 class QuitSignalTest : public ::testing::TestWithParam<int> {
 protected:
@@ -136,7 +75,7 @@ protected:
 
 TEST_P(QuitSignalTest, EndsTheConnectedProgramPlayingASoundWithinTwoSeconds) {
     const int signo = GetParam();
-    ProgramProcess program(dir, port, sim.base_url());
+    auto program = start_program(dir, port, sim.base_url());
     ASSERT_GT(program.pid(), 0);
     ASSERT_TRUE(program.wait_for_line("READY", 60)) << program.output;
     EXPECT_GT(fs::file_size(dir / "audio.raw"), 0u) << "the sound should have opened the audio output";
