@@ -1,7 +1,8 @@
 # The installed tree ({prefix} is CMAKE_INSTALL_PREFIX, /usr in the Debian package):
 #   bin/krv-vantro                          the program
-#   lib/krv-vantro/                         its private parts: libvoxora.so with voxora.json, the
-#                                           update tool, the live bridge with its node_modules
+#   lib/krv-vantro/                         its private parts: voxora/ (libvoxora.so with
+#                                           voxora.json), the update tool, the live bridge with
+#                                           its node_modules
 #   share/krv-vantro/                       read-only resources (icons, gift images, sound packs)
 #   share/applications/krv-vantro.desktop   the applications menu entry
 #   share/icons/hicolor/256x256/apps/krv-vantro.png
@@ -19,8 +20,11 @@ if(TARGET krv-vantro)
   install(TARGETS krv-vantro RUNTIME DESTINATION bin)
 endif()
 if(TARGET voxora)
-  install(TARGETS voxora LIBRARY DESTINATION ${KRV_INSTALL_LIBDIR} RUNTIME DESTINATION ${KRV_INSTALL_LIBDIR})
-  install(FILES ${PROJECT_BINARY_DIR}/bin/voxora.json DESTINATION ${KRV_INSTALL_LIBDIR})
+  # In a folder of its own, like the updated copy in the app-data folder. (Directly in lib/krv-vantro
+  # CPack would also add maintainer scripts running ldconfig, which a library opened by its
+  # full path does not need.)
+  install(TARGETS voxora LIBRARY DESTINATION ${KRV_INSTALL_LIBDIR}/voxora RUNTIME DESTINATION ${KRV_INSTALL_LIBDIR}/voxora)
+  install(FILES ${PROJECT_BINARY_DIR}/bin/voxora.json DESTINATION ${KRV_INSTALL_LIBDIR}/voxora)
 endif()
 if(TARGET krv-voxora-update)
   install(TARGETS krv-voxora-update RUNTIME DESTINATION ${KRV_INSTALL_LIBDIR})
@@ -41,11 +45,26 @@ set(_bridge ${PROJECT_SOURCE_DIR}/tools/live-bridge)
 if(EXISTS ${_bridge}/node_modules/.package-lock.json)
   set(KRV_INSTALL_BRIDGE ON)
   install(FILES ${_bridge}/package.json ${_bridge}/package-lock.json DESTINATION ${KRV_INSTALL_LIBDIR}/live-bridge)
+  # Node reads these files; none is run directly, so none is executable. npm's command
+  # links and bookkeeping, the packages' type declarations, source maps, browser pages and
+  # tool settings are not needed to run the bridge.
   install(DIRECTORY ${_bridge}/src ${_bridge}/node_modules DESTINATION ${KRV_INSTALL_LIBDIR}/live-bridge
-          # npm's command links and bookkeeping are not needed to run the bridge.
+          FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+          DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                                WORLD_EXECUTE
           PATTERN ".bin" EXCLUDE
           PATTERN ".package-lock.json" EXCLUDE
-          PATTERN "*.md" EXCLUDE)
+          PATTERN ".github" EXCLUDE
+          PATTERN ".eslintrc" EXCLUDE
+          PATTERN ".npmignore" EXCLUDE
+          PATTERN ".nycrc" EXCLUDE
+          PATTERN ".editorconfig" EXCLUDE
+          PATTERN "*.md" EXCLUDE
+          PATTERN "*.map" EXCLUDE
+          PATTERN "*.d.ts" EXCLUDE
+          PATTERN "*.d.mts" EXCLUDE
+          PATTERN "*.d.cts" EXCLUDE
+          PATTERN "*.html" EXCLUDE)
 else()
   set(KRV_INSTALL_BRIDGE OFF)
   message(STATUS "Live bridge not installed: tools/live-bridge has no node_modules (run scripts/setup)")

@@ -12,15 +12,15 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop companion for TikTok LIVE streamers")
+# The extended description; CPack puts the summary above it and indents it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "desktop companion for TikTok LIVE streamers
- KRV VANTRO PC connects to a TikTok LIVE room and turns its gifts, likes,
- follows, shares and subscriptions into key presses sent to the focused
- application and into sound effects. It reads chat aloud with an online
- Turkish neural voice behind scope, spam and word filters, and shows the
- room's events in six live logs on a three-panel dashboard.
- .
- The program is in Turkish. It needs an account of the maker's service.")
+    "KRV VANTRO PC connects to a TikTok LIVE room and turns its gifts, likes,
+follows, shares and subscriptions into key presses sent to the focused
+application and into sound effects. It reads chat aloud with an online
+Turkish neural voice behind scope, spam and word filters, and shows the
+room's events in six live logs on a three-panel dashboard.
+
+The program is in Turkish. It needs an account of the maker's service.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -12,7 +12,7 @@ fs::path voxora_install_folder(const AppPaths& paths) {
 }
 
 std::vector<fs::path> voxora_search_folders(const AppPaths& paths) {
-    return {voxora_install_folder(paths), paths.program_dir, installed_lib_dir(paths.program_dir)};
+    return {voxora_install_folder(paths), paths.program_dir, installed_lib_dir(paths.program_dir) / "voxora"};
 }
 
 fs::path voxora_update_tool(const AppPaths& paths) {

@@ -12,7 +12,7 @@ std::filesystem::path voxora_install_folder(const AppPaths& paths);
 
 // Every folder that may hold a copy of the voice component, in order of preference for an
 // equal version: the updated copy, then the one shipped with the program (beside it in a
-// build tree, in the installed library folder once installed).
+// build tree, in the "voxora" folder of the installed library folder once installed).
 std::vector<std::filesystem::path> voxora_search_folders(const AppPaths& paths);
 
 // The update tool's program file: beside the program when it is there (a build tree), else

@@ -89,7 +89,7 @@ protected:
 
 TEST_F(InstalledProgramTest, TheTreeHoldsTheProgramsPartsInTheirPlacesAndNothingElse) {
     for (const char* file :
-         {"bin/krv-vantro", "lib/krv-vantro/libvoxora.so", "lib/krv-vantro/voxora.json",
+         {"bin/krv-vantro", "lib/krv-vantro/voxora/libvoxora.so", "lib/krv-vantro/voxora/voxora.json",
           "lib/krv-vantro/krv-voxora-update", "share/krv-vantro/app.ico", "share/krv-vantro/256x256.png",
           "share/applications/krv-vantro.desktop", "share/icons/hicolor/256x256/apps/krv-vantro.png",
           "share/man/man1/krv-vantro.1.gz", "share/doc/krv-vantro/copyright", "share/doc/krv-vantro/changelog.gz"}) {
@@ -156,7 +156,8 @@ TEST_F(InstalledProgramTest, RunsFromTheInstalledTreeWithAFreshAppDataFolder) {
         "[KRV APP] sound pack: " + std::to_string(pack.size()) + " files in " + (share / "KRV vantro sesler").string(),
         10))
         << program.output;
-    EXPECT_TRUE(program.wait_for_line("[KRV APP] voice component: 7.2.8 from " + (usr / "lib/krv-vantro").string(), 10))
+    EXPECT_TRUE(
+        program.wait_for_line("[KRV APP] voice component: 7.2.8 from " + (usr / "lib/krv-vantro/voxora").string(), 10))
         << program.output;
 
     // The start-up copy fills the fresh user sound folder from the installed packs.
@@ -181,6 +182,22 @@ TEST_F(InstalledProgramTest, RunsFromTheInstalledTreeWithAFreshAppDataFolder) {
     ASSERT_TRUE(status.has_value()) << "still running 10 s after SIGTERM";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
     EXPECT_EQ(program.output.find("[KRV TTS] voxora"), std::string::npos) << program.output;
+}
+
+// The installed bridge runs with the npm packages shipped beside it: it loads the platform
+// client and listens on loopback (it reaches TikTok only when a room is asked for).
+TEST_F(InstalledProgramTest, TheInstalledLiveBridgeStartsWithItsOwnPackages) {
+    const fs::path bridge = usr / "lib/krv-vantro/live-bridge";
+    if (!fs::exists(bridge)) GTEST_SKIP() << "built without the bridge's npm packages";
+    const fs::path node = fs::exists("/usr/bin/node") ? fs::path("/usr/bin/node") : fs::path("/usr/local/bin/node");
+    if (!fs::exists(node)) GTEST_SKIP() << "Node.js is not installed";
+    ChildProgram program({node.string(), (bridge / "src/main.js").string(), "--port", "0"},
+                         {"PATH=/usr/bin:/bin", "HOME=" + root.string()});
+    const auto line = program.wait_for_line_starting("listening on ws://127.0.0.1:", 30);
+    if (!line && program.output.find("needs Node.js 20") != std::string::npos) GTEST_SKIP() << program.output;
+    EXPECT_TRUE(line) << program.output;
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_TRUE(program.wait_exit(10.0).has_value());
 }
 
 }  // namespace

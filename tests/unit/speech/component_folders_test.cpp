@@ -29,7 +29,7 @@ protected:
 
 TEST_F(ComponentFoldersTest, TheRepairedCopyComesFirstThenTheShippedOnes) {
     const std::vector<fs::path> want = {root / "appdata" / "Korvane" / "voxora", root / "prefix" / "bin",
-                                        root / "prefix" / "lib" / "krv-vantro"};
+                                        root / "prefix" / "lib" / "krv-vantro" / "voxora"};
     EXPECT_EQ(voxora_search_folders(paths), want);
 }
 
