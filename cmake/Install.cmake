@@ -65,6 +65,20 @@ if(EXISTS ${_bridge}/node_modules/.package-lock.json)
           PATTERN "*.d.mts" EXCLUDE
           PATTERN "*.d.cts" EXCLUDE
           PATTERN "*.html" EXCLUDE)
+  # Folders that held only the left-out files would stay behind empty.
+  install(CODE [[
+    file(GLOB_RECURSE _dirs LIST_DIRECTORIES true
+         "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/krv-vantro/live-bridge/node_modules/*")
+    list(SORT _dirs ORDER DESCENDING)  # a folder's subfolders before the folder
+    foreach(_d IN LISTS _dirs)
+      if(IS_DIRECTORY "${_d}")
+        file(GLOB _in "${_d}/*" "${_d}/.*")
+        if(NOT _in)
+          file(REMOVE_RECURSE "${_d}")
+        endif()
+      endif()
+    endforeach()
+  ]])
 else()
   set(KRV_INSTALL_BRIDGE OFF)
   message(STATUS "Live bridge not installed: tools/live-bridge has no node_modules (run scripts/setup)")
