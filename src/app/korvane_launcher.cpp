@@ -12,6 +12,7 @@
 #include "speech/component_folders.h"
 #include "speech/component_install.h"
 #include "speech/voxora_loader.h"
+#include "triggers/resource_report.h"
 #include "ui/popup.h"
 
 #ifdef _WIN32
@@ -79,7 +80,7 @@ KorvaneLauncher::KorvaneLauncher(Options options)
                       .internet_online = _internet.internet_online_flag(),
                       .app_closing = _app_closing,
                       .view = _update_labels},
-                     {.tool = options.voxora_update_tool.empty() ? _paths.program_dir / speech::UPDATE_TOOL_NAME
+                     {.tool = options.voxora_update_tool.empty() ? speech::voxora_update_tool(_paths)
                                                                  : options.voxora_update_tool,
                       .install_dir = speech::voxora_install_folder(_paths),
                       .service_url = _services.service_url,
@@ -136,6 +137,8 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     });
     _tts_enabled_at = 0.0;
     _state.save_state();
+    report_resources(_diagnostics, _paths, _gift_catalogue);
+    speech::report_voice_component(_diagnostics, _voxora);
     // 12. The sound pack is copied to the user's sound folder in the background.
     _sound_sync.start();
     _connection.set_handlers(_live_handlers());

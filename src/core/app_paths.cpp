@@ -25,6 +25,23 @@ fs::path running_program_dir() {
     return fs::current_path();
 }
 
+fs::path installed_data_dir(const fs::path& program_dir) {
+    return (program_dir / ".." / "share" / "krv-vantro").lexically_normal();
+}
+
+fs::path installed_lib_dir(const fs::path& program_dir) {
+    return (program_dir / ".." / "lib" / "krv-vantro").lexically_normal();
+}
+
+fs::path find_resource_dir(const fs::path& program_dir, const fs::path& setting) {
+    if (!setting.empty()) return setting;
+    for (const fs::path& dir : {program_dir / "resources", installed_data_dir(program_dir)}) {
+        std::error_code ec;
+        if (fs::is_directory(dir, ec)) return dir;
+    }
+    return program_dir;
+}
+
 AppPaths AppPaths::for_folders(const fs::path& program_dir, const fs::path& resource_dir,
                                const fs::path& app_data_dir) {
     AppPaths p;
@@ -39,13 +56,8 @@ AppPaths AppPaths::for_folders(const fs::path& program_dir, const fs::path& reso
 
 AppPaths AppPaths::from_environment() {
     const fs::path program = running_program_dir();
-    fs::path resources = program;
+    const fs::path resources = find_resource_dir(program, env_path("KRV_RESOURCE_DIR"));
     std::error_code ec;
-    if (fs::path r = env_path("KRV_RESOURCE_DIR"); !r.empty()) {
-        resources = r;
-    } else if (fs::is_directory(program / "resources", ec)) {
-        resources = program / "resources";
-    }
     fs::path base = env_path("APPDATA");
     if (base.empty()) base = env_path("HOME");
     if (base.empty()) base = fs::current_path(ec);

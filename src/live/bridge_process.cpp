@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "build_settings.h"
+#include "core/app_paths.h"
 #include "core/service_settings.h"
 
 #ifndef _WIN32
@@ -42,10 +43,9 @@ fs::path main_script(const fs::path& dir) {
 std::vector<fs::path> live_bridge_dirs(const fs::path& program_dir) {
     std::vector<fs::path> dirs;
     if (std::string env = env_or("KRV_LIVE_BRIDGE_DIR", ""); !env.empty()) dirs.emplace_back(env);
-    if (!program_dir.empty()) {
-        dirs.push_back((program_dir / ".." / "share" / "krv-vantro" / "live-bridge").lexically_normal());
-        dirs.push_back((program_dir / ".." / "lib" / "krv-vantro" / "live-bridge").lexically_normal());
-    }
+    // Installed, the bridge (Node code with its node_modules) is one of the program's private
+    // parts in the library folder.
+    if (!program_dir.empty()) dirs.push_back(installed_lib_dir(program_dir) / "live-bridge");
     dirs.push_back(fs::path(build::SOURCE_DIR) / "tools" / "live-bridge");
     return dirs;
 }

@@ -19,8 +19,8 @@ struct BridgeLaunch {
     double start_timeout_s = 15.0;
 };
 
-// The folders where the bridge may be, in order: KRV_LIVE_BRIDGE_DIR, the installed tree
-// beside the program (share/ then lib/), the source tree of this build.
+// The folders where the bridge may be, in order: KRV_LIVE_BRIDGE_DIR, the installed library
+// folder ({prefix}/lib/krv-vantro/live-bridge), the source tree of this build.
 std::vector<std::filesystem::path> live_bridge_dirs(const std::filesystem::path& program_dir);
 // The first of those holding the bridge's main script; empty when none does.
 std::filesystem::path find_live_bridge_dir(const std::filesystem::path& program_dir);

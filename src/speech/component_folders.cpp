@@ -1,13 +1,36 @@
 #include "speech/component_folders.h"
 
+#include "speech/component_update.h"
+#include "speech/voxora_loader.h"
+
 namespace krv::speech {
 
-std::filesystem::path voxora_install_folder(const AppPaths& paths) {
+namespace fs = std::filesystem;
+
+fs::path voxora_install_folder(const AppPaths& paths) {
     return paths.app_data_dir / "voxora";
 }
 
-std::vector<std::filesystem::path> voxora_search_folders(const AppPaths& paths) {
-    return {voxora_install_folder(paths), paths.program_dir};
+std::vector<fs::path> voxora_search_folders(const AppPaths& paths) {
+    return {voxora_install_folder(paths), paths.program_dir, installed_lib_dir(paths.program_dir) / "voxora"};
+}
+
+fs::path voxora_update_tool(const AppPaths& paths) {
+    const fs::path beside = paths.program_dir / UPDATE_TOOL_NAME;
+    const fs::path installed = installed_lib_dir(paths.program_dir) / UPDATE_TOOL_NAME;
+    std::error_code ec;
+    if (!fs::exists(beside, ec) && fs::exists(installed, ec)) return installed;
+    return beside;
+}
+
+void report_voice_component(std::ostream& out, const VoxoraComponent& voxora) {
+    out << "[KRV APP] voice component: ";
+    if (voxora.present()) {
+        out << voxora.version_text() << " from " << voxora.loaded_folder().string();
+    } else {
+        out << "not found";
+    }
+    out << '\n' << std::flush;
 }
 
 }  // namespace krv::speech

@@ -27,7 +27,8 @@ class XvfbDisplay {
 public:
     // Xvfb chooses a free display number itself and reports it (-displayfd), so test
     // processes running side by side never share a display.
-    XvfbDisplay() {
+    // screen: Xvfb's "WxHxD" for its one screen.
+    explicit XvfbDisplay(const char* screen = "320x240x24") {
         int fds[2];
         if (pipe(fds) != 0) return;
         _pid = fork();
@@ -35,7 +36,7 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the test
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                    (char*)nullptr);
             _exit(127);
         }

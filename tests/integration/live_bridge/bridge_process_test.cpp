@@ -144,13 +144,12 @@ TEST_F(BridgeProcessTest, StopDuringAStartEndsItAtOnce) {
 
 TEST_F(BridgeProcessTest, TheBridgeIsFoundFromItsSettingTheInstalledTreeOrTheSources) {
     const fs::path program = dir / "prefix" / "bin";
-    const fs::path installed = dir / "prefix" / "share" / "krv-vantro" / "live-bridge";
+    const fs::path installed = dir / "prefix" / "lib" / "krv-vantro" / "live-bridge";
     ::unsetenv("KRV_LIVE_BRIDGE_DIR");
     const auto dirs = krv::live::live_bridge_dirs(program);
-    ASSERT_EQ(dirs.size(), 3u);
+    ASSERT_EQ(dirs.size(), 2u);
     EXPECT_EQ(dirs[0], installed);
-    EXPECT_EQ(dirs[1], dir / "prefix" / "lib" / "krv-vantro" / "live-bridge");
-    EXPECT_EQ(dirs[2].filename(), "live-bridge");
+    EXPECT_EQ(dirs[1].filename(), "live-bridge");
     fs::create_directories(installed / "src");
     std::ofstream(installed / "src" / "main.js") << "//\n";
     EXPECT_EQ(krv::live::find_live_bridge_dir(program), installed);

@@ -1,4 +1,3 @@
-#!/usr/bin/env node
 // krv-live-bridge: serves TikTok LIVE rooms over the program's live relay protocol on loopback.
 //
 //   node src/main.js [--port N] [--max-rooms N] [--parent-pipe]

@@ -1,0 +1,21 @@
+#pragma once
+#include <filesystem>
+#include <ostream>
+
+#include "core/app_paths.h"
+#include "triggers/gift_catalogue.h"
+
+namespace krv {
+
+// Start-up diagnostics on where the shipped resources were found, so a packaging or
+// installation fault (a missing folder, images read from an unexpected place) shows in the
+// program's output:
+//   [KRV APP] resource folder: {dir}
+//   [KRV APP] gift images: {n} ({folder}: {count}, ...)   every gift folder that served images
+//   [KRV APP] sound pack: {n} files in {folder}
+void report_resources(std::ostream& out, const AppPaths& paths, const GiftCatalogue& gifts);
+
+// Accepted sound files directly in `dir` (0 when it cannot be listed).
+std::size_t count_sound_files(const std::filesystem::path& dir);
+
+}  // namespace krv
