@@ -1,9 +1,7 @@
 #pragma once
 // The program's own main path as a child process, signed in and connected to a simulated
 // room: the fixture of the tests that end it from outside (signals, the window's close control).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <chrono>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include "gift_events.h"
 #include "live_sim_server.h"
 #include "program_fixture.h"
+#include "support/child_program.h"
 
 namespace {
 
@@ -28,80 +27,28 @@ std::string read_file(const fs::path& p) {
 }
 
 // The program as a child process with its own stdout pipe.
-class ProgramProcess {
+class ProgramProcess : public krv::testing::ChildProgram {
 public:
     using Env = std::vector<std::pair<std::string, std::string>>;
     // `env` comes on top of the defaults (offscreen, SDL's disk audio in `dir`).
     ProgramProcess(const fs::path& dir, int service_port, const std::string& live_url, const std::string& room = "oda",
-                   const Env& env = {}) {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        _pid = ::fork();
-        if (_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            ::setenv("APPDATA", dir.c_str(), 1);
-            ::setenv("KRV_SERVICE_URL", ("http://127.0.0.1:" + std::to_string(service_port)).c_str(), 1);
-            ::setenv("KRV_TIKTOK_PROBE_URL", "http://127.0.0.1:9/", 1);
-            ::setenv("KRV_LIVE_URL", live_url.c_str(), 1);
-            ::setenv("KRV_RESOURCE_DIR", KRV_TEST_RESOURCES, 1);
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            ::setenv("SDL_AUDIODRIVER", "disk", 1);
-            ::setenv("SDL_DISKAUDIOFILE", (dir / "audio.raw").c_str(), 1);
-            for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-            ::execl(KRV_SIGNAL_CHILD, KRV_SIGNAL_CHILD, room.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        _out = fds[0];
-    }
-    ~ProgramProcess() {
-        if (_pid > 0) {
-            ::kill(_pid, SIGKILL);
-            ::waitpid(_pid, nullptr, 0);
-        }
-        if (_out >= 0) ::close(_out);
-    }
-
-    // Reads the child's output until `line` appears or `seconds` pass.
-    bool wait_for_line(const std::string& line, int seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (output.find(line + "\n") == std::string::npos) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
-            pollfd p{_out, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-            char buffer[4096];
-            const auto n = ::read(_out, buffer, sizeof buffer);
-            if (n <= 0) return false;
-            output.append(buffer, static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-
-    // Waits up to `seconds` for the child to end; its wait status, or nothing when it still runs.
-    std::optional<int> wait_exit(double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        do {
-            int status = 0;
-            if (::waitpid(_pid, &status, WNOHANG) == _pid) {
-                _pid = -1;
-                return status;
-            }
-            ::usleep(10000);
-        } while (std::chrono::steady_clock::now() < until);
-        return std::nullopt;
-    }
-
-    pid_t pid() const { return _pid; }
-    std::string output;
+                   const Env& env = {})
+        : ChildProgram({KRV_SIGNAL_CHILD, room}, _environment(dir, service_port, live_url, env)) {}
 
 private:
-    pid_t _pid = -1;
-    int _out = -1;
+    static std::vector<std::string> _environment(const fs::path& dir, int service_port, const std::string& live_url,
+                                                 const Env& env) {
+        std::vector<std::string> changes = {"APPDATA=" + dir.string(),
+                                            "KRV_SERVICE_URL=http://127.0.0.1:" + std::to_string(service_port),
+                                            "KRV_TIKTOK_PROBE_URL=http://127.0.0.1:9/",
+                                            "KRV_LIVE_URL=" + live_url,
+                                            std::string("KRV_RESOURCE_DIR=") + KRV_TEST_RESOURCES,
+                                            "QT_QPA_PLATFORM=offscreen",
+                                            "SDL_AUDIODRIVER=disk",
+                                            "SDL_DISKAUDIOFILE=" + (dir / "audio.raw").string()};
+        for (const auto& [name, value] : env) changes.push_back(name + "=" + value);
+        return krv::testing::environment_with(changes);
+    }
 };
 
 class ConnectedProgramTest : public ::testing::Test {
