@@ -122,4 +122,14 @@ std::optional<fs::path> SoundLibrary::resolve_sound_path(const std::string& name
     return std::nullopt;
 }
 
+std::size_t count_sound_files(const fs::path& dir) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code file_ec;
+        if (it->is_regular_file(file_ec) && is_accepted_sound_name(path_to_utf8(it->path().filename()))) ++n;
+    }
+    return n;
+}
+
 }  // namespace krv::sound

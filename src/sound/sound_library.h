@@ -42,4 +42,7 @@ private:
     CurrentDir _current_dir;
 };
 
+// Accepted sound files (regular files) directly in `dir`; 0 when it cannot be listed.
+std::size_t count_sound_files(const std::filesystem::path& dir);
+
 }  // namespace krv::sound

@@ -143,18 +143,33 @@ std::vector<fs::path> get_gift_dirs(const AppPaths& paths) {
     return dirs;
 }
 
-std::vector<GiftEntry> load_gift_entries(const std::vector<fs::path>& dirs) {
+namespace {
+
+struct GiftListing {
+    std::vector<GiftEntry> entries;   // sorted as load_gift_entries promises
+    std::vector<std::size_t> served;  // per folder, see GiftCatalogue::images_served_by_dir
+};
+
+GiftListing list_gift_folders(const std::vector<fs::path>& dirs) {
+    GiftListing listing{{}, std::vector<std::size_t>(dirs.size(), 0)};
     std::vector<GiftEntry> entries;
+    std::map<std::string, std::size_t> first_file_dir;  // image name -> first folder with a file of it
     try {
-        for (const auto& dir : dirs) {
-            if (!fs::is_directory(dir)) continue;
-            for (const auto& item : fs::directory_iterator(dir)) {
-                if (auto e = parse_gift_file_name(path_to_utf8(item.path().filename())))
-                    entries.push_back(std::move(*e));
+        for (std::size_t d = 0; d < dirs.size(); ++d) {
+            if (!fs::is_directory(dirs[d])) continue;
+            for (const auto& item : fs::directory_iterator(dirs[d])) {
+                auto e = parse_gift_file_name(path_to_utf8(item.path().filename()));
+                if (!e) continue;
+                std::error_code ec;
+                if (item.is_regular_file(ec)) first_file_dir.emplace(e->img, d);
+                entries.push_back(std::move(*e));
             }
         }
     } catch (...) {
-        return {};
+        return {{}, std::vector<std::size_t>(dirs.size(), 0)};
+    }
+    for (const auto& e : entries) {
+        if (auto it = first_file_dir.find(e.img); it != first_file_dir.end()) ++listing.served[it->second];
     }
     std::vector<std::pair<std::uint64_t, std::string>> keys;
     std::vector<std::size_t> order(entries.size());
@@ -163,10 +178,15 @@ std::vector<GiftEntry> load_gift_entries(const std::vector<fs::path>& dirs) {
         keys.emplace_back(coin_sort_value(entries[i].coin), lower_ordinary(entries[i].name));
     }
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    std::vector<GiftEntry> sorted;
-    sorted.reserve(entries.size());
-    for (auto i : order) sorted.push_back(std::move(entries[i]));
-    return sorted;
+    listing.entries.reserve(entries.size());
+    for (auto i : order) listing.entries.push_back(std::move(entries[i]));
+    return listing;
+}
+
+}  // namespace
+
+std::vector<GiftEntry> load_gift_entries(const std::vector<fs::path>& dirs) {
+    return list_gift_folders(dirs).entries;
 }
 
 GiftNormIndex build_gift_norm_index(const std::vector<GiftEntry>& entries) {
@@ -177,8 +197,11 @@ GiftNormIndex build_gift_norm_index(const std::vector<GiftEntry>& entries) {
     return index;
 }
 
-GiftCatalogue::GiftCatalogue(std::vector<fs::path> dirs)
-    : _dirs(std::move(dirs)), _entries(load_gift_entries(_dirs)), _by_norm(build_gift_norm_index(_entries)) {
+GiftCatalogue::GiftCatalogue(std::vector<fs::path> dirs) : _dirs(std::move(dirs)) {
+    auto listing = list_gift_folders(_dirs);
+    _entries = std::move(listing.entries);
+    _served = std::move(listing.served);
+    _by_norm = build_gift_norm_index(_entries);
     for (const auto& e : _entries) _by_key.insert_or_assign(e.key, e);
 }
 

@@ -54,6 +54,9 @@ public:
     const std::map<std::string, GiftEntry>& gift_entries_by_key() const { return _by_key; }
     const GiftNormIndex& gift_entries_by_norm() const { return _by_norm; }
     const std::vector<std::filesystem::path>& gift_dirs() const { return _dirs; }
+    // Beside gift_dirs(): how many entries each folder serves, an image being read from the
+    // first folder that holds a file of its name (counted once at load, for the start-up report).
+    const std::vector<std::size_t>& images_served_by_dir() const { return _served; }
 
     // Entries listed under the normalised form of a live gift name (empty when none).
     const std::vector<GiftEntry>& entries_for_name(std::string_view gift_name) const;
@@ -63,6 +66,7 @@ public:
 private:
     std::vector<std::filesystem::path> _dirs;
     std::vector<GiftEntry> _entries;
+    std::vector<std::size_t> _served;
     std::map<std::string, GiftEntry> _by_key;
     GiftNormIndex _by_norm;
 };

@@ -1,40 +1,25 @@
 #include "triggers/resource_report.h"
 
-#include <map>
-
-#include "sound/sound_names.h"
+#include "core/utf8_path.h"
+#include "sound/sound_library.h"
 
 namespace krv {
 
-namespace fs = std::filesystem;
-
-std::size_t count_sound_files(const fs::path& dir) {
-    std::size_t n = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec) && sound::is_accepted_sound_name(it->path().filename().string())) ++n;
-    }
-    return n;
-}
-
 void report_resources(std::ostream& out, const AppPaths& paths, const GiftCatalogue& gifts) {
-    out << "[KRV APP] resource folder: " << paths.resource_dir.string() << '\n';
-    // Counted by the folder each image is actually read from, in the catalogue's folder order.
-    std::map<fs::path, std::size_t> served;
-    for (const auto& entry : gifts.gift_entries()) {
-        if (auto path = gifts.resolve_gift_image_path(entry.img)) ++served[path->parent_path()];
-    }
+    out << "[KRV APP] resource folder: " << path_to_utf8(paths.resource_dir) << '\n';
+    // Counted by the folder each image is actually read from, in the catalogue's folder order;
+    // the catalogue counted them when it listed the folders.
     out << "[KRV APP] gift images: " << gifts.gift_entries().size();
     const char* sep = " (";
-    for (const auto& dir : gifts.gift_dirs()) {
-        auto it = served.find(dir);
-        if (it == served.end()) continue;
-        out << sep << dir.string() << ": " << it->second;
+    const auto& served = gifts.images_served_by_dir();
+    for (std::size_t d = 0; d < served.size() && d < gifts.gift_dirs().size(); ++d) {
+        if (served[d] == 0) continue;
+        out << sep << path_to_utf8(gifts.gift_dirs()[d]) << ": " << served[d];
         sep = ", ";
     }
     out << (*sep == ',' ? ")" : "") << '\n';
-    const fs::path pack = paths.resource_dir / "KRV vantro sesler";
-    out << "[KRV APP] sound pack: " << count_sound_files(pack) << " files in " << pack.string() << '\n' << std::flush;
+    const std::filesystem::path pack = paths.resource_dir / "KRV vantro sesler";
+    out << "[KRV APP] sound pack: " << sound::count_sound_files(pack) << " files in " << path_to_utf8(pack) << '\n' << std::flush;
 }
 
 }  // namespace krv

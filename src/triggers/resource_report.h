@@ -1,5 +1,4 @@
 #pragma once
-#include <filesystem>
 #include <ostream>
 
 #include "core/app_paths.h"
@@ -14,8 +13,5 @@ namespace krv {
 //   [KRV APP] gift images: {n} ({folder}: {count}, ...)   every gift folder that served images
 //   [KRV APP] sound pack: {n} files in {folder}
 void report_resources(std::ostream& out, const AppPaths& paths, const GiftCatalogue& gifts);
-
-// Accepted sound files directly in `dir` (0 when it cannot be listed).
-std::size_t count_sound_files(const std::filesystem::path& dir);
 
 }  // namespace krv
