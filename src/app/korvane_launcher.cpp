@@ -6,13 +6,11 @@
 #include <QVBoxLayout>
 
 #include "app/app_identity.h"
-#include "core/atomic_file.h"
+#include "app/startup_housekeeping.h"
 #include "core/utf8_path.h"
 #include "live/trigger_event_handlers.h"
 #include "speech/component_folders.h"
-#include "speech/component_install.h"
 #include "speech/voxora_loader.h"
-#include "triggers/resource_report.h"
 #include "ui/popup.h"
 
 #ifdef _WIN32
@@ -118,10 +116,9 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     _drain_timer.start(UiTaskQueue::PASS_INTERVAL_MS);
     // 7. The voice component's version decides whether speech may use it.
     _voxora_update.measure_component_version();
-    // What saves killed half way left behind beside our own files goes before anything is read.
-    const auto voxora_dir = speech::voxora_install_folder(_paths);
-    remove_atomic_write_leftovers({_paths.state_file, _paths.signin_file, speech::voxora_library_path(voxora_dir),
-                                   voxora_dir / speech::COMPONENT_METADATA_FILE});
+    // What saves killed half way left behind goes before anything is read.
+    StartupHousekeeping housekeeping(_paths, _diagnostics);
+    housekeeping.remove_interrupted_saves();
     // 5-11. The state file with its forced settings, and the start-up save (the folders
     // were made before the data protection was set up).
     _state.load_state();
@@ -137,8 +134,7 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     });
     _tts_enabled_at = 0.0;
     _state.save_state();
-    report_resources(_diagnostics, _paths, _gift_catalogue);
-    speech::report_voice_component(_diagnostics, _voxora);
+    housekeeping.report(_gift_catalogue, _voxora);
     // 12. The sound pack is copied to the user's sound folder in the background.
     _sound_sync.start();
     _connection.set_handlers(_live_handlers());
