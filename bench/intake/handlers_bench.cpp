@@ -62,11 +62,14 @@ struct Intake {
     SilentReader reader;
     NoChatGifts chat_gifts;
     live::TriggerEventHandlers handlers{
-        {rig.state, rig.clock, poster, rig.logs, rig.intake, rig.names, rig.sinks}, 1, rig.attempt, rig.listening};
-    live::CommentHandler comments{{rig.state, rig.clock, poster, rig.logs, rig.intake, rig.names, chat_gifts, reader},
+        {rig.state, rig.clock, poster, rig.logs, rig.chain.intake, rig.chain.names, rig.chain.sinks},
+        1,
+        rig.chain.attempt,
+        rig.chain.listening};
+    live::CommentHandler comments{{rig.state, rig.clock, poster, rig.logs, rig.chain.intake, rig.chain.names, chat_gifts, reader},
                                   1,
-                                  rig.attempt,
-                                  rig.listening};
+                                  rig.chain.attempt,
+                                  rig.chain.listening};
 };
 
 // Arg: events per second arriving (the clock moves that much per event).
@@ -81,8 +84,8 @@ void BM_HandlersPerEvent(benchmark::State& state) {
         if (++i == events.size()) i = 0;
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-    state.counters["pending_gift_keys"] = static_cast<double>(intake.rig.gifts.pending_count());
-    state.counters["pending_like_viewers"] = static_cast<double>(intake.rig.likes.pending_count());
+    state.counters["pending_gift_keys"] = static_cast<double>(intake.rig.chain.gifts.pending_count());
+    state.counters["pending_like_viewers"] = static_cast<double>(intake.rig.chain.likes.pending_count());
 }
 // KRV_BENCH_ITERATIONS fixes the count (repeatable instruction counts under callgrind).
 void fixed_iterations(benchmark::internal::Benchmark* b) {

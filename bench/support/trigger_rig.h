@@ -1,17 +1,9 @@
 #pragma once
 // The gift and like parts of the program wired as the launcher wires them, on a manual clock
-// and scheduler: the live handlers feed gift aggregation and like accumulation.
-#include <atomic>
+// and scheduler, with the mappings of 20 catalogue gifts.
 #include <filesystem>
-#include <sstream>
 
-#include "core/scheduler.h"
-#include "core/ui_task_queue.h"
-#include "live/event_identity_intake.h"
-#include "live/trigger_event_handlers.h"
-#include "triggers/gift_aggregation.h"
-#include "triggers/like_accumulator.h"
-#include "triggers/live_trigger_sinks.h"
+#include "fakes/flood/trigger_chain.h"
 
 namespace krv::bench {
 
@@ -27,18 +19,8 @@ public:
     bool is_action_deleted(const std::string&) const override { return false; }
 };
 
-class CatalogueNames final : public live::GiftNameLookup {
-public:
-    explicit CatalogueNames(const GiftCatalogue& c) : _c(c) {}
-    std::string normalize_gift_name(std::string_view name) const override { return krv::normalize_gift_name(name); }
-    std::vector<std::string> names_by_norm(const std::string&) const override { return {}; }
-    std::vector<std::string> entry_names() const override { return {}; }
-
-private:
-    const GiftCatalogue& _c;
-};
-
-struct Rig {
+// The chain with no runner and no logs behind it: what the intake itself costs.
+struct Rig : flood::ManualLoop {
     Rig()
         : catalogue({std::filesystem::path(KRV_SOURCE_DIR) / "resources" / "gift_images"}),
           state(std::filesystem::temp_directory_path() / "krv-bench-unused.json", clock) {
@@ -57,25 +39,11 @@ struct Rig {
             c.mappings = mappings;
         });
     }
-    ManualClock clock;
-    ManualScheduler scheduler{clock};
-    std::ostringstream diag;
-    UiTaskQueue ui{diag};
-    std::atomic<bool> closing{false};
     GiftCatalogue catalogue;
     StateStore state;
     NullLogs logs;
     NullRunner runner;
-    GiftTrigger trigger{catalogue, state, logs, runner};
-    GiftAggregator gifts{scheduler, ui, closing, logs, trigger};
-    SimpleTriggers simple{state, logs, runner};
-    LikeAccumulator likes{scheduler, ui, closing, state, logs, simple};
-    LiveTriggerSinks sinks{gifts, likes, simple};
-    live::EventIntake intake;
-    CatalogueNames names{catalogue};
-    std::atomic<long long> attempt{1};
-    std::atomic<bool> listening{true};
-    live::TriggerEventHandlers handlers{{state, clock, ui, logs, intake, names, sinks}, 1, attempt, listening};
+    flood::TriggerChain chain{*this, catalogue, state, logs, runner};
 };
 
 }  // namespace krv::bench

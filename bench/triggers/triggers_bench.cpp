@@ -42,7 +42,7 @@ void feed(benchmark::State& st, Rig& rig, const std::vector<live::Value>& events
     std::size_t i = 0;
     for (auto _ : st) {
         rig.clock.advance(0.002);
-        (rig.handlers.*handler)(events[i++ % events.size()]);
+        (rig.chain.handlers.*handler)(events[i++ % events.size()]);
     }
     st.SetItemsProcessed(st.iterations());
 }
@@ -50,14 +50,14 @@ void feed(benchmark::State& st, Rig& rig, const std::vector<live::Value>& events
 void BM_LiveGiftEvent(benchmark::State& st) {
     Rig rig;
     feed(st, rig, live_events(rig.catalogue, true), &live::TriggerEventHandlers::on_gift);
-    st.counters["pending_keys"] = static_cast<double>(rig.gifts.pending_count());  // events reached the merge
+    st.counters["pending_keys"] = static_cast<double>(rig.chain.gifts.pending_count());  // events reached the merge
 }
 BENCHMARK(BM_LiveGiftEvent);
 
 void BM_LiveLikeEvent(benchmark::State& st) {
     Rig rig;
     feed(st, rig, live_events(rig.catalogue, false), &live::TriggerEventHandlers::on_like);
-    st.counters["pending_viewers"] = static_cast<double>(rig.likes.pending_count());
+    st.counters["pending_viewers"] = static_cast<double>(rig.chain.likes.pending_count());
 }
 BENCHMARK(BM_LiveLikeEvent);
 
@@ -71,7 +71,7 @@ void BM_GiftReportMerge(benchmark::State& st) {
     long long i = 0;
     for (auto _ : st) {
         r.viewer_id = "viewer" + std::to_string(i++ % 200);
-        rig.gifts._queue_pending_gift(r);
+        rig.chain.gifts._queue_pending_gift(r);
     }
     st.SetItemsProcessed(st.iterations());
 }
@@ -82,7 +82,7 @@ void BM_LikeBatchMerge(benchmark::State& st) {
     long long i = 0;
     for (auto _ : st) {
         std::string v = "viewer" + std::to_string(i++ % 200);
-        rig.likes._queue_pending_like(v, v, 5);
+        rig.chain.likes._queue_pending_like(v, v, 5);
     }
     st.SetItemsProcessed(st.iterations());
 }
@@ -99,7 +99,7 @@ void BM_CountingPass1000Keys(benchmark::State& st) {
             r.viewer_id = "viewer" + std::to_string(k);
             r.event_count = 1 + k % 5;
             r.event_hits = 1;
-            rig.gifts._queue_pending_gift(r);
+            rig.chain.gifts._queue_pending_gift(r);
         }
         rig.scheduler.advance(1.0);  // the timers post 1,000 countings
         st.ResumeTiming();

@@ -9,20 +9,10 @@
 #include <set>
 #include <sstream>
 
-#include "core/clock.h"
-#include "core/scheduler.h"
-#include "core/ui_task_queue.h"
-#include "live/event_identity_intake.h"
+#include "fakes/flood/trigger_chain.h"
 #include "live/relay_client.h"
-#include "live/trigger_event_handlers.h"
 #include "platform/keyboard.h"
 #include "triggers/action_worker.h"
-#include "triggers/gift_aggregation.h"
-#include "triggers/gift_catalogue.h"
-#include "triggers/gift_trigger.h"
-#include "triggers/like_accumulator.h"
-#include "triggers/live_trigger_sinks.h"
-#include "triggers/simple_trigger.h"
 
 namespace krv::flood {
 
@@ -99,13 +89,6 @@ public:
     long long gifts = 0;
 };
 
-class PlainGiftNames final : public live::GiftNameLookup {
-public:
-    std::string normalize_gift_name(std::string_view name) const override { return krv::normalize_gift_name(name); }
-    std::vector<std::string> names_by_norm(const std::string&) const override { return {}; }
-    std::vector<std::string> entry_names() const override { return {}; }
-};
-
 std::string combo_for(std::size_t i) {
     static const char* const combos[] = {"ctrl+1", "f5", "ctrl+shift+k"};
     return combos[i % 3];
@@ -113,15 +96,10 @@ std::string combo_for(std::size_t i) {
 
 }  // namespace
 
-struct FloodRig::Parts {
+struct FloodRig::Parts : ManualLoop {
     explicit Parts(const std::filesystem::path& gift_images)
         : catalogue({gift_images}), state(std::filesystem::temp_directory_path() / "krv-flood-unused.json", clock) {}
 
-    ManualClock clock;
-    ManualScheduler scheduler{clock};
-    std::ostringstream diag;
-    UiTaskQueue ui{diag};
-    std::atomic<bool> closing{false};
     std::atomic<bool> online{true};
     GiftCatalogue catalogue;
     StateStore state;
@@ -130,16 +108,7 @@ struct FloodRig::Parts {
     SilentSound sound;
     ActionTestState tests;
     ActionWorker worker{state, keyboard, sound, ui, {closing, online}, tests, {}, [](double) {}};
-    GiftTrigger trigger{catalogue, state, logs, worker};
-    GiftAggregator gifts{scheduler, ui, closing, logs, trigger};
-    SimpleTriggers simple{state, logs, worker};
-    LikeAccumulator likes{scheduler, ui, closing, state, logs, simple};
-    LiveTriggerSinks sinks{gifts, likes, simple};
-    live::EventIntake intake;
-    PlainGiftNames names;
-    std::atomic<long long> attempt{1};
-    std::atomic<bool> listening{true};
-    live::TriggerEventHandlers handlers{{state, clock, ui, logs, intake, names, sinks}, 1, attempt, listening};
+    TriggerChain chain{*this, catalogue, state, logs, worker};
     std::vector<FloodGift> flood_gifts;
 };
 
@@ -204,28 +173,28 @@ FloodFigures FloodRig::run(FloodStream& stream, const std::function<void(std::si
         }
         switch (message->kind) {
             case live::EventKind::gift:
-                p.handlers.on_gift(message->event);
+                p.chain.handlers.on_gift(message->event);
                 break;
             case live::EventKind::like:
-                p.handlers.on_like(message->event);
+                p.chain.handlers.on_like(message->event);
                 break;
             case live::EventKind::follow:
-                p.handlers.on_follow(message->event);
+                p.chain.handlers.on_follow(message->event);
                 break;
             case live::EventKind::share:
-                p.handlers.on_share(message->event);
+                p.chain.handlers.on_share(message->event);
                 break;
             case live::EventKind::subscribe:
-                p.handlers.on_subscribe(message->event);
+                p.chain.handlers.on_subscribe(message->event);
                 break;
             case live::EventKind::sub_notify:
-                p.handlers.on_sub_notify(message->event);
+                p.chain.handlers.on_sub_notify(message->event);
                 break;
             default:
                 ++f.skipped_frames;
                 break;
         }
-        f.peak_pending_gifts = std::max(f.peak_pending_gifts, p.gifts.pending_count());
+        f.peak_pending_gifts = std::max(f.peak_pending_gifts, p.chain.gifts.pending_count());
         if (progress && f.frames % 100'000 == 0) progress(f.frames);
     }
     // Every quiet time runs out, then the UI thread catches up.
@@ -239,11 +208,11 @@ FloodFigures FloodRig::run(FloodStream& stream, const std::function<void(std::si
     f.key_downs = p.keyboard.downs.load();
     f.key_ups = p.keyboard.ups.load();
 
-    for (const auto& [key, total] : p.gifts.confirmed_totals()) f.counted_gifts += total;
-    f.confirmed_total_keys = p.gifts.confirmed_totals().size();
+    for (const auto& [key, total] : p.chain.gifts.confirmed_totals()) f.counted_gifts += total;
+    f.confirmed_total_keys = p.chain.gifts.confirmed_totals().size();
     const auto& truth = stream.truth().gifts_by_viewer_gift;
     std::set<std::string> keys;
-    for (const auto& [key, total] : p.gifts.confirmed_totals()) {
+    for (const auto& [key, total] : p.chain.gifts.confirmed_totals()) {
         keys.insert(key);
         auto it = truth.find(key);
         if (it == truth.end() || it->second != total) ++f.viewer_gift_mismatches;
@@ -251,7 +220,7 @@ FloodFigures FloodRig::run(FloodStream& stream, const std::function<void(std::si
     for (const auto& [key, total] : truth) {
         if (!keys.count(key)) ++f.viewer_gift_mismatches;
     }
-    f.pending_gifts_left = p.gifts.pending_count();
+    f.pending_gifts_left = p.chain.gifts.pending_count();
     f.gift_log_gifts = p.logs.gifts;
     f.gift_log_lines = p.logs.gift_lines;
     f.triggered_lines = p.logs.triggered;
@@ -261,7 +230,7 @@ FloodFigures FloodRig::run(FloodStream& stream, const std::function<void(std::si
     f.share_lines = p.logs.shares;
     f.sub_lines = p.logs.subs;
 
-    p.intake.with_caches([&](live::IntakeCaches& c) {
+    p.chain.intake.with_caches([&](live::IntakeCaches& c) {
         for (const auto& [name, cache] : live::named_timestamp_caches(c)) {
             const auto& policy = cache->policy();
             f.caches.push_back({name, cache->peak_size(), policy.window, policy.prune_above, policy.keep_age});
