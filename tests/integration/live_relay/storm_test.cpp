@@ -129,7 +129,7 @@ protected:
         std::filesystem::temp_directory_path() / ("krv-storm-" + std::to_string(::getpid()) + ".json");
     SystemClock clock;
     ThreadScheduler scheduler;
-    testing::LockedStream diagnostics;
+    krv::testing::LockedStream diagnostics;
     UiTaskQueue ui{diagnostics};
     SchedulerUiTimers timers{scheduler, ui};
     Notices notices{timers};

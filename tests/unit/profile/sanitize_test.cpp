@@ -13,7 +13,7 @@ using krv::testing::mp3_bytes;
 using krv::testing::payload;
 using krv::testing::wav_bytes;
 
-ManualClock clock_;
+ManualClock sanitize_clock;
 
 Json array_of(std::size_t n, const Json& element) {
     Json a = Json::array();
@@ -63,14 +63,14 @@ TEST(SanitizeProfile, EachRefusalHasItsTextAndEveryCountLimitHoldsAtItsEdge) {
         {"33 sound files", with("sound_files", sounds_of(33)), PROFILE_BAD_SOUNDS},
     };
     for (const auto& c : cases) {
-        const auto r = sanitize_profile_payload(c.value, clock_);
+        const auto r = sanitize_profile_payload(c.value, sanitize_clock);
         EXPECT_EQ(r.error, c.error) << c.what;
         EXPECT_EQ(r.profile.has_value(), std::string(c.error).empty()) << c.what;
     }
     // Missing lists count as empty.
     Json bare = Json::object();
     bare["schema_version"] = 1;
-    const auto r = sanitize_profile_payload(bare, clock_);
+    const auto r = sanitize_profile_payload(bare, sanitize_clock);
     ASSERT_TRUE(r.profile);
     EXPECT_TRUE(r.profile->actions.empty());
     EXPECT_TRUE(r.profile->sound_files.empty());
@@ -96,7 +96,7 @@ TEST(SanitizeProfile, ActionsAreCleanedAndDuplicatesDroppedWithTheirMappings) {
     mappings.push_back({{"id", "m3"}, {"trigger_type", "Abone"}, {"action_id", "yok"}});  // points nowhere
     mappings.push_back({{"id", "m4"}, {"trigger_type", "Abone"}, {"action_id", "a4"}});
 
-    const auto r = sanitize_profile_payload(payload(actions, mappings), clock_);
+    const auto r = sanitize_profile_payload(payload(actions, mappings), sanitize_clock);
     ASSERT_TRUE(r.profile);
     const Json& a = r.profile->actions;
     ASSERT_EQ(a.size(), 3u);
@@ -122,7 +122,7 @@ TEST(SanitizeProfile, ActionVolumeIsAnIntegerFrom0To100WithMissingZeroAndNonsens
         } else {
             a["sound_volume"] = volume;
         }
-        const auto r = sanitize_profile_payload(payload(Json::array({a})), clock_);
+        const auto r = sanitize_profile_payload(payload(Json::array({a})), sanitize_clock);
         ASSERT_TRUE(r.profile);
         EXPECT_EQ(r.profile->actions[0]["sound_volume"], expected) << volume.dump();
     }
@@ -240,7 +240,7 @@ TEST(SanitizeProfile, SoundFilesKeepOnlySafeNamesAndRealSoundBytes) {
     for (const auto& c : cases) {
         Json files = Json::object();
         files[c.name] = c.value;
-        const auto r = sanitize_profile_payload(payload(Json::array(), Json::array(), Json::object(), files), clock_);
+        const auto r = sanitize_profile_payload(payload(Json::array(), Json::array(), Json::object(), files), sanitize_clock);
         ASSERT_TRUE(r.profile) << c.name;
         const auto& kept = r.profile->sound_files;
         if (std::string(c.kept).empty()) {
@@ -260,7 +260,7 @@ TEST(SanitizeProfile, SoundSizesHoldAtTheirEdges) {
             files[std::string(1, static_cast<char>('a' + i)) + ".wav"] = base64_encode(wav_bytes(sizes[i]));
         }
         std::vector<std::size_t> kept;
-        const auto r = sanitize_profile_payload(payload(Json::array(), Json::array(), Json::object(), files), clock_);
+        const auto r = sanitize_profile_payload(payload(Json::array(), Json::array(), Json::object(), files), sanitize_clock);
         for (const auto& [name, bytes] : r.profile->sound_files) {
             kept.push_back(bytes.size());
         }
@@ -280,7 +280,7 @@ TEST(SanitizeProfile, OmittedSoundNamesAreCutToBareNamesAndAtMost32) {
     for (int i = 0; i < 40; ++i) omitted.push_back("n" + std::to_string(i));
     Json p = payload();
     p["omitted_sounds"] = omitted;
-    const auto r = sanitize_profile_payload(p, clock_);
+    const auto r = sanitize_profile_payload(p, sanitize_clock);
     ASSERT_TRUE(r.profile);
     ASSERT_EQ(r.profile->omitted_sounds.size(), 32u);
     EXPECT_EQ(r.profile->omitted_sounds[0], "b.mp3");
@@ -288,7 +288,7 @@ TEST(SanitizeProfile, OmittedSoundNamesAreCutToBareNamesAndAtMost32) {
     EXPECT_EQ(r.profile->omitted_sounds[2], "7");
     EXPECT_EQ(r.profile->omitted_sounds[3], std::string(180, 'x'));
     p["omitted_sounds"] = "a.mp3";
-    EXPECT_TRUE(sanitize_profile_payload(p, clock_).profile->omitted_sounds.empty());
+    EXPECT_TRUE(sanitize_profile_payload(p, sanitize_clock).profile->omitted_sounds.empty());
 }
 
 TEST(SanitizeProfile, DeepNestingIsRefusedBeforeParsingAndShallowOddValuesAreHarmless) {
@@ -304,7 +304,7 @@ TEST(SanitizeProfile, DeepNestingIsRefusedBeforeParsingAndShallowOddValuesAreHar
         parse_json_limited<Json>(R"({"schema_version":1,"actions":[)" + nested +
                                  R"(],"settings":{"tts_blocked_terms":)" + nested + R"(,"like_min":)" + nested + "}}");
     ASSERT_TRUE(value);
-    const auto r = sanitize_profile_payload(*value, clock_);
+    const auto r = sanitize_profile_payload(*value, sanitize_clock);
     ASSERT_TRUE(r.profile);
     EXPECT_TRUE(r.profile->actions.empty());
     EXPECT_EQ(r.profile->settings["like_min"], 100);
