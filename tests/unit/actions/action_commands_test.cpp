@@ -148,13 +148,16 @@ TEST_F(ActionCommandsTest, DisablingOnePurgesOnlyItsRunsAndDisablingAllEmptiesTh
     EXPECT_TRUE(queued().empty());
     EXPECT_TRUE(settle([&] { return !sound.playing.load(); }));  // every action sound is cut
     EXPECT_EQ(notice_view.shown.back(), "Tüm aksiyonlar devre dışı.");
-    for (const Json& a : on_disk(*this)["actions"]) EXPECT_EQ(a["enabled"], false);
+    // The loop keeps the parsed file alive: a loop over a member of a temporary reads freed memory.
+    const Json disabled = on_disk(*this);
+    for (const Json& a : disabled["actions"]) EXPECT_EQ(a["enabled"], false);
     release_worker();
     EXPECT_EQ(keys.events(), (std::vector<std::string>{"sound:uzun.mp3", "cut:uzun.mp3"}));
 
     commands.set_all_actions_enabled(true);
     EXPECT_EQ(notice_view.shown.back(), "Tüm aksiyonlar aktif.");
-    for (const Json& a : on_disk(*this)["actions"]) EXPECT_EQ(a["enabled"], true);
+    const Json enabled = on_disk(*this);
+    for (const Json& a : enabled["actions"]) EXPECT_EQ(a["enabled"], true);
 }
 
 TEST_F(ActionCommandsTest, DeletingRemovesMappingsRunsAndFireCountAtOnce) {
