@@ -3,12 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <stdexcept>
 
 #include "core/atomic_file.h"
+#include "core/file_bytes.h"
 #include "speech/component_manifest.h"
 #include "speech/voxora_loader.h"
 
@@ -17,12 +16,6 @@ namespace krv::service {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
@@ -51,9 +44,9 @@ void write_secret_key(const fs::path& path, const std::string& key) {
 
 std::string ComponentStore::publish(const fs::path& library, const std::string& version,
                                     const fs::path& secret_key_file, const std::string& file_name) {
-    const auto bytes = read_file(library);
+    const auto bytes = read_file_bytes(library);
     if (!bytes || bytes->empty()) throw std::runtime_error("cannot read the component " + library.string());
-    const auto key = read_file(secret_key_file);
+    const auto key = read_file_bytes(secret_key_file);
     if (!key) throw std::runtime_error("cannot read the signing key " + secret_key_file.string());
     speech::ComponentManifest manifest;
     manifest.version = version;
@@ -72,12 +65,12 @@ std::string ComponentStore::publish(const fs::path& library, const std::string& 
 }
 
 std::optional<std::string> ComponentStore::manifest() const {
-    return read_file(_folder / "manifest.json");
+    return read_file_bytes(_folder / "manifest.json");
 }
 
 std::optional<std::string> ComponentStore::file(const std::string& sha256) const {
     if (!is_sha256(sha256)) return std::nullopt;
-    return read_file(_folder / "files" / sha256);
+    return read_file_bytes(_folder / "files" / sha256);
 }
 
 int run_component_command(const CommandLine& command, std::ostream& out, std::ostream& err) {

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
+#include "core/file_bytes.h"
 #include "fakes/voice/fake_voice_service.h"
 #include "speech/edge_engine.h"
 #include "speech/voxora_loader.h"
@@ -15,8 +15,7 @@
 namespace krv::testing {
 
 inline std::string read_all(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return read_file_bytes(path).value_or(std::string());
 }
 
 // The component built beside the program, talking to a fake voice service on loopback.

@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <thread>
 
+#include "core/file_bytes.h"
 #include "fakes/voice/fake_voice_service.h"
 #include "service/component_store.h"
 #include "service/server.h"
@@ -22,8 +22,7 @@ namespace krv::speech::testing {
 namespace fs = std::filesystem;
 
 inline std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return read_file_bytes(path).value_or(std::string());
 }
 
 inline void write_bytes(const fs::path& path, const std::string& bytes) {
