@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -72,10 +73,15 @@ TEST(KillDuringSave, TheStateFileIsAlwaysOneWholeVersion) {
     const std::string text_b = store.serialize();
     store.update([&](auto& c) { c = a; });
     const std::string text_a = store.serialize();
+    const auto save_started = std::chrono::steady_clock::now();
     ASSERT_TRUE(store.save_state());
+    const auto save_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                               save_started);
 
+    // The kills must reach past the child's first whole save, which a sanitizer build makes
+    // many times slower: the range covers a few saves of this build.
     std::mt19937 rng(20261216);
-    std::uniform_int_distribution<int> pause_us(0, 80000);
+    std::uniform_int_distribution<int> pause_us(0, 80000 + 4 * static_cast<int>(save_us.count()));
     const int kills = kill_count();
     int intact = 0, corrupt = 0, saw_a = 0, saw_b = 0;
     std::string first_bad;
