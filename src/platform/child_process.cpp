@@ -32,15 +32,38 @@ std::string last_output_line(const std::string& output) {
     return {};
 }
 
-#if defined(_WIN32)
-
-ChildProcessResult run_child_process(const ChildProcessRequest&) {
-    ChildProcessResult r;
-    r.error = "alt süreç bu sistemde henüz desteklenmiyor";
-    return r;
+std::string windows_command_line(const std::vector<std::string>& argv) {
+    std::string line;
+    for (const std::string& arg : argv) {
+        if (!line.empty()) line += ' ';
+        if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) {
+            line += arg;
+            continue;
+        }
+        // Backslashes are literal unless they precede a quote: then each is doubled, and the
+        // quote escaped. Those before the closing quote are doubled too.
+        line += '"';
+        std::size_t backslashes = 0;
+        for (char c : arg) {
+            if (c == '\\') {
+                ++backslashes;
+                continue;
+            }
+            if (c == '"') {
+                line.append(backslashes * 2 + 1, '\\');
+            } else {
+                line.append(backslashes, '\\');
+            }
+            backslashes = 0;
+            line += c;
+        }
+        line.append(backslashes * 2, '\\');
+        line += '"';
+    }
+    return line;
 }
 
-#else
+#if !defined(_WIN32)
 
 namespace {
 

@@ -35,6 +35,11 @@ struct ChildProcessResult {
 // is set. Blocks the calling thread until the child is gone.
 ChildProcessResult run_child_process(const ChildProcessRequest& request);
 
+// The command line Windows hands a child for `argv` (the program first), quoted so that the C
+// runtime's parser gives the child exactly these arguments back: spaces, quotes and trailing
+// backslashes in a path or a URL never split or join arguments.
+std::string windows_command_line(const std::vector<std::string>& argv);
+
 // The last line of the output that is not blank, without its line break; empty when none.
 std::string last_output_line(const std::string& output);
 

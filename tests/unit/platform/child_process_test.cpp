@@ -88,5 +88,26 @@ TEST(ChildProcess, LastOutputLine) {
     for (const auto& c : cases) EXPECT_EQ(last_output_line(c.output), c.line) << c.output;
 }
 
+// What the C runtime's argument parser on Windows must read back from each quoted argument.
+TEST(ChildProcess, WindowsCommandLineQuotesOnlyWhatNeedsIt) {
+    const struct {
+        const char* arg;
+        const char* quoted;
+    } cases[] = {
+        {R"(C:\Program Files\KRV\krv-voxora-update.exe)", R"("C:\Program Files\KRV\krv-voxora-update.exe")"},
+        {"--service", "--service"},
+        {"http://127.0.0.1:8080/a?b=1&c=2", "http://127.0.0.1:8080/a?b=1&c=2"},  // no shell reads it
+        {R"(C:\Users\Çağrı\AppData\voxora)", R"(C:\Users\Çağrı\AppData\voxora)"},
+        {"", R"("")"},
+        {R"(C:\yeni klasör\)", R"("C:\yeni klasör\\")"},  // a trailing backslash must not escape the quote
+        {R"(say "hi")", R"("say \"hi\"")"},
+        {R"(a\"b)", R"("a\\\"b")"},
+        {R"(a\\b c)", R"("a\\b c")"},  // backslashes before anything but a quote stay as they are
+        {"tab\there", "\"tab\there\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(windows_command_line({c.arg}), c.quoted) << c.arg;
+    EXPECT_EQ(windows_command_line({"a b", "c", ""}), R"("a b" c "")");
+}
+
 }  // namespace
 }  // namespace krv::platform
