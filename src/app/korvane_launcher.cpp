@@ -117,7 +117,7 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     // 7. The voice component's version decides whether speech may use it.
     _voxora_update.measure_component_version();
     // What saves killed half way left behind goes before anything is read.
-    StartupHousekeeping housekeeping(_paths, _diagnostics);
+    StartupHousekeeping housekeeping(_paths, _diagnostics, _speech_engine.temp_dir());
     housekeeping.remove_interrupted_saves();
     // 5-11. The state file with its forced settings, and the start-up save (the folders
     // were made before the data protection was set up).

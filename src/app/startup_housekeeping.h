@@ -12,9 +12,13 @@ namespace krv {
 // the found resources are reported once everything is loaded.
 class StartupHousekeeping {
 public:
-    StartupHousekeeping(const AppPaths& paths, std::ostream& diagnostics) : _paths(paths), _diagnostics(diagnostics) {}
+    // speech_temp_dir: where the voice's temporary MP3 files go.
+    StartupHousekeeping(const AppPaths& paths, std::ostream& diagnostics, std::filesystem::path speech_temp_dir)
+        : _paths(paths), _diagnostics(diagnostics), _speech_temp_dir(std::move(speech_temp_dir)) {}
 
-    // Removes the temporaries of saves killed half way, beside our own files only.
+    // Removes what writes killed half way left behind, our own temporaries only: those of the
+    // saved files, of sound copies and received sounds in the user sound folder, and the
+    // voice's MP3 files.
     void remove_interrupted_saves() const;
     // The [KRV APP] lines on the resource folder, gift images, sound pack and voice component.
     void report(const GiftCatalogue& gifts, const speech::VoxoraComponent& voxora) const;
@@ -22,6 +26,7 @@ public:
 private:
     const AppPaths& _paths;
     std::ostream& _diagnostics;
+    std::filesystem::path _speech_temp_dir;
 };
 
 }  // namespace krv

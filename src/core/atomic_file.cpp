@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/leftover_files.h"
 #include "core/utf8_path.h"
 
 #ifdef _WIN32
@@ -43,20 +44,12 @@ bool is_atomic_write_temporary(const std::filesystem::path& name, const std::fil
 
 std::size_t remove_atomic_write_leftovers(const std::vector<std::filesystem::path>& targets,
                                           std::chrono::seconds min_age) {
-    namespace fs = std::filesystem;
     std::size_t removed = 0;
-    const auto now = fs::file_time_type::clock::now();
-    for (const fs::path& target : targets) {
-        const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-        std::error_code ec;
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code file_ec;
-            if (!is_atomic_write_temporary(it->path().filename(), target.filename())) continue;
-            if (!it->is_regular_file(file_ec) || file_ec) continue;
-            const auto written = it->last_write_time(file_ec);
-            if (file_ec || now - written < min_age) continue;
-            if (fs::remove(it->path(), file_ec)) ++removed;
-        }
+    for (const std::filesystem::path& target : targets) {
+        removed += remove_stale_files(
+            target.parent_path(),
+            [&](const std::filesystem::path& name) { return is_atomic_write_temporary(name, target.filename()); },
+            min_age);
     }
     return removed;
 }

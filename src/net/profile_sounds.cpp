@@ -56,6 +56,17 @@ bool write_all(std::FILE* f, std::string_view bytes) {
     return true;
 }
 
+}  // namespace
+
+bool is_profile_sound_temporary(const fs::path& name) {
+    const std::string text = path_to_utf8(name.filename());
+    const std::string_view prefix = TEMP_PREFIX;
+    return text.size() == prefix.size() + 16 && text.compare(0, prefix.size(), prefix) == 0 &&
+           text.find_first_not_of("0123456789abcdef", prefix.size()) == std::string::npos;
+}
+
+namespace {
+
 Placed place_file(const fs::path& target, std::string_view bytes) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) {

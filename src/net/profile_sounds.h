@@ -32,6 +32,10 @@ InstallResult install_profile_sounds(CleanProfile& profile, const ProfileSoundFo
 // "{stem}-aktarim-{first 10 hex digits of SHA-256}{ext}", the stem cut so the name stays short.
 std::string profile_renamed_sound_name(std::string_view name, std::string_view bytes);
 
+// Whether `name` is the name of a temporary file the installation writes a received sound to
+// (".krv-profile-" and 16 hex digits).
+bool is_profile_sound_temporary(const std::filesystem::path& name);
+
 // True when the file holds exactly these bytes (reads at most one byte more than they have).
 bool file_holds_bytes(const std::filesystem::path& file, std::string_view bytes);
 

@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 #include <system_error>
+
+#include "core/utf8_path.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -84,6 +87,13 @@ fs::path partial_copy_path(const fs::path& target) {
     name += target.filename();
     name += ".krv-part";
     return target.parent_path() / name;
+}
+
+bool is_partial_copy_name(const fs::path& name) {
+    static constexpr std::string_view SUFFIX = ".krv-part";
+    const std::string text = path_to_utf8(name.filename());
+    return text.size() > SUFFIX.size() + 1 && text.front() == '.' &&
+           text.compare(text.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0;
 }
 
 CopyResult copy_file_into_place(const fs::path& source, const fs::path& target,

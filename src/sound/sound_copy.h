@@ -22,5 +22,7 @@ CopyResult copy_file_into_place(const std::filesystem::path& source, const std::
 
 // The temporary name used for `target` while it is being copied.
 std::filesystem::path partial_copy_path(const std::filesystem::path& target);
+// Whether `name` is such a temporary name (".NAME.krv-part").
+bool is_partial_copy_name(const std::filesystem::path& name);
 
 }  // namespace krv::sound

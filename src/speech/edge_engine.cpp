@@ -237,6 +237,15 @@ SynthesisResult EdgeSpeechEngine::_voxora_to_file(const std::string& text, const
                                    EDGE_RECEIVE_TIMEOUT_S);
 }
 
+bool is_speech_temporary(const std::filesystem::path& name) {
+    static constexpr std::string_view PREFIX = "krv_tts_";
+    static constexpr std::string_view SUFFIX = ".mp3";
+    const std::string text = path_to_utf8(name.filename());
+    return text.size() == PREFIX.size() + 16 + SUFFIX.size() && text.compare(0, PREFIX.size(), PREFIX) == 0 &&
+           text.compare(text.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0 &&
+           text.find_first_not_of("0123456789abcdef", PREFIX.size()) == PREFIX.size() + 16;
+}
+
 std::filesystem::path EdgeSpeechEngine::_create_temp_file() const {
     static constexpr char HEX[] = "0123456789abcdef";
     std::random_device random;

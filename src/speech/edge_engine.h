@@ -27,11 +27,15 @@ long long round_half_even(double value);
 // The online neural voice: synthesizes each item into a temporary MP3 through the voice
 // component, plays it on the shared mixer, and keeps the back-off for temporary failures.
 // speak_edge_blocking runs on the speech worker only; the rest is safe from any thread.
+// Whether `name` is the name of one of its temporary MP3 files ("krv_tts_", 16 hex digits, ".mp3").
+bool is_speech_temporary(const std::filesystem::path& name);
+
 class EdgeSpeechEngine final : public SpeechEngine {
 public:
     // temp_dir: where the "krv_tts_*.mp3" files go (the system's temporary folder in the program).
     EdgeSpeechEngine(SpeechContext& ctx, Synthesizer& synthesizer, SpeechMixer& mixer,
                      std::filesystem::path temp_dir = std::filesystem::temp_directory_path());
+    const std::filesystem::path& temp_dir() const { return _temp_dir; }
 
     // The component's measured version and whether it is supported (measured elsewhere: at
     // start, at every status refresh, at the voice test and after an update).
