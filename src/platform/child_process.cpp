@@ -1,10 +1,10 @@
 #include "platform/child_process.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "core/text_fold.h"
+#include "platform/child_limits.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -91,10 +91,6 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
     return out;
 }
 
-void keep_tail(std::string& output, std::size_t max_bytes) {
-    if (output.size() > max_bytes) output.erase(0, output.size() - max_bytes);
-}
-
 }  // namespace
 
 ChildProcessResult run_child_process(const ChildProcessRequest& request) {
@@ -141,20 +137,13 @@ ChildProcessResult run_child_process(const ChildProcessRequest& request) {
         return result;
     }
 
-    using clock = std::chrono::steady_clock;
-    const double limit = request.time_limit_s > 0 ? request.time_limit_s : 0.0;
-    const auto deadline =
-        clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(limit));
+    const ChildLimits limits(request);
     std::string raw;
     bool open = true;
     result.ending = ChildProcessResult::Ending::exited;
     while (open) {
-        if (request.cancel && request.cancel->load()) {
-            result.ending = ChildProcessResult::Ending::cancelled;
-            break;
-        }
-        if (clock::now() >= deadline) {
-            result.ending = ChildProcessResult::Ending::timed_out;
+        if (const auto end = limits.reason_to_end()) {
+            result.ending = *end;
             break;
         }
         pollfd p{pipe_fds[0], POLLIN, 0};
@@ -164,8 +153,7 @@ ChildProcessResult run_child_process(const ChildProcessRequest& request) {
         char buffer[4096];
         const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
         if (n > 0) {
-            raw.append(buffer, static_cast<std::size_t>(n));
-            keep_tail(raw, request.max_output_bytes);
+            limits.keep_output(raw, buffer, static_cast<std::size_t>(n));
         } else if (n == 0 || errno != EINTR) {
             open = false;  // every writer is gone: the child (and what it started) ended
         }
@@ -180,10 +168,8 @@ ChildProcessResult run_child_process(const ChildProcessRequest& request) {
             const pid_t done = ::waitpid(pid, &status, WNOHANG);
             if (done == pid) break;
             if (done < 0 && errno != EINTR) break;
-            const bool cancelled = request.cancel && request.cancel->load();
-            if (cancelled || clock::now() >= deadline) {
-                result.ending =
-                    cancelled ? ChildProcessResult::Ending::cancelled : ChildProcessResult::Ending::timed_out;
+            if (const auto end = limits.reason_to_end()) {
+                result.ending = *end;
                 ::kill(-pid, SIGKILL);
                 ::waitpid(pid, &status, 0);
                 break;

@@ -4,11 +4,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cwctype>
 
 #include "core/text_fold.h"
 #include "core/utf8_path.h"
+#include "platform/child_limits.h"
 
 namespace krv::platform {
 
@@ -66,10 +66,6 @@ std::wstring build_environment(const ChildProcessRequest& request) {
     }
     out.push_back(L'\0');
     return out;
-}
-
-void keep_tail(std::string& output, std::size_t max_bytes) {
-    if (output.size() > max_bytes) output.erase(0, output.size() - max_bytes);
 }
 
 // Closes each handle it holds when the run ends, whichever way it ends.
@@ -155,20 +151,13 @@ ChildProcessResult run_child_process(const ChildProcessRequest& request) {
             TerminateProcess(process.hProcess, 1);
     };
 
-    using clock = std::chrono::steady_clock;
-    const double limit = request.time_limit_s > 0 ? request.time_limit_s : 0.0;
-    const auto deadline =
-        clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(limit));
+    const ChildLimits limits(request);
     std::string raw;
     bool open = true;
     result.ending = ChildProcessResult::Ending::exited;
     while (open) {
-        if (request.cancel && request.cancel->load()) {
-            result.ending = ChildProcessResult::Ending::cancelled;
-            break;
-        }
-        if (clock::now() >= deadline) {
-            result.ending = ChildProcessResult::Ending::timed_out;
+        if (const auto end = limits.reason_to_end()) {
+            result.ending = *end;
             break;
         }
         DWORD available = 0;
@@ -185,8 +174,7 @@ ChildProcessResult run_child_process(const ChildProcessRequest& request) {
         char buffer[4096];
         DWORD n = 0;
         if (ReadFile(read_end.h, buffer, std::min<DWORD>(available, sizeof buffer), &n, nullptr) && n > 0) {
-            raw.append(buffer, n);
-            keep_tail(raw, request.max_output_bytes);
+            limits.keep_output(raw, buffer, n);
         } else {
             open = false;
         }
@@ -197,10 +185,8 @@ ChildProcessResult run_child_process(const ChildProcessRequest& request) {
     if (result.ending == ChildProcessResult::Ending::exited) {
         // The output ended; the child itself may still be ending, within the same limit.
         while (WaitForSingleObject(process.hProcess, POLL_MS) == WAIT_TIMEOUT) {
-            const bool cancelled = request.cancel && request.cancel->load();
-            if (cancelled || clock::now() >= deadline) {
-                result.ending =
-                    cancelled ? ChildProcessResult::Ending::cancelled : ChildProcessResult::Ending::timed_out;
+            if (const auto end = limits.reason_to_end()) {
+                result.ending = *end;
                 end_all();
                 WaitForSingleObject(process.hProcess, INFINITE);
                 break;
