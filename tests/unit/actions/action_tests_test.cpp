@@ -41,7 +41,10 @@ TEST_F(ActionTestsTest, CountsDownFiveSecondsThenRunsOnceAndReportsCompletion) {
     EXPECT_TRUE(queued().empty());  // nothing runs before the countdown ends
     EXPECT_FALSE(worker.worker_started());
     tick(1.0);
-    EXPECT_EQ(buttons->texts.back(), "ÇALIŞIYOR...");
+    // The worker runs on its own thread: on a slow build it may have finished, and its completion
+    // been shown, before the tick's last UI pass ends.
+    ASSERT_GT(buttons->texts.size(), COUNTDOWN_TEXTS.size());
+    EXPECT_EQ(buttons->texts[COUNTDOWN_TEXTS.size()], "ÇALIŞIYOR...");
     ASSERT_TRUE(settle([&] { return !tests.test_active(); }));
     EXPECT_TRUE(at_rest(*buttons));
     EXPECT_EQ(keys.events(), (std::vector<std::string>{"down:ctrl", "down:1", "up:1", "up:ctrl", "sound:gul.mp3"}));
