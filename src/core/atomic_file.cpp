@@ -1,6 +1,7 @@
 #include "core/atomic_file.h"
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <system_error>
@@ -44,11 +45,19 @@ bool is_atomic_write_temporary(const std::filesystem::path& name, const std::fil
 
 std::size_t remove_atomic_write_leftovers(const std::vector<std::filesystem::path>& targets,
                                           std::chrono::seconds min_age) {
+    // Targets that share a folder (the state and sign-in files) are looked for in one listing.
+    std::map<std::filesystem::path, std::vector<std::filesystem::path>> names_by_folder;
+    for (const std::filesystem::path& target : targets)
+        names_by_folder[target.parent_path()].push_back(target.filename());
     std::size_t removed = 0;
-    for (const std::filesystem::path& target : targets) {
+    for (const auto& [folder, names] : names_by_folder) {
         removed += remove_stale_files(
-            target.parent_path(),
-            [&](const std::filesystem::path& name) { return is_atomic_write_temporary(name, target.filename()); },
+            folder,
+            [&](const std::filesystem::path& name) {
+                return std::any_of(names.begin(), names.end(), [&](const auto& target_name) {
+                    return is_atomic_write_temporary(name, target_name);
+                });
+            },
             min_age);
     }
     return removed;
