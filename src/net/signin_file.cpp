@@ -2,11 +2,10 @@
 
 #include <sodium.h>
 
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "core/atomic_file.h"
+#include "core/file_bytes.h"
 #include "core/json_read.h"
 
 namespace krv::net {
@@ -18,11 +17,7 @@ std::optional<std::string> read_small_file(const std::filesystem::path& file) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     if (ec || size > MAX_SIGNIN_FILE_BYTES) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return text;
+    return read_file_bytes(file);
 }
 
 }  // namespace

@@ -8,24 +8,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "core/file_bytes.h"
 #include "core/wav_chunks.h"
 #include "platform/wavplayer.h"
 
 namespace krv {
 
 namespace {
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class WindowsWavPlayer final : public WavPlayer {
 public:
@@ -34,13 +27,13 @@ public:
     bool play_bytes_blocking(const std::string& wav_bytes) override { return _play(wav_bytes); }
 
     bool play_file_blocking(const std::filesystem::path& path) override {
-        const auto bytes = read_file(path);
+        const auto bytes = read_file_bytes(path);
         return bytes && _play(*bytes);
     }
 
     bool play_file_async(const std::filesystem::path& path) override {
         stop();
-        auto bytes = read_file(path);
+        auto bytes = read_file_bytes(path);
         if (!bytes || !find_wav_chunks(*bytes)) return false;
         _async = std::thread([this, wav = std::move(*bytes)] { _play(wav); });
         return true;

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <thread>
 
+#include "core/file_bytes.h"
 #include "sound/sound_names.h"
 
 namespace krv::sound {
@@ -37,11 +36,7 @@ double action_volume_from_record(const Json& sound_volume) {
 }
 
 std::optional<std::string> load_wav_scaled(const fs::path& path, double /*volume*/) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+    return read_file_bytes(path);
 }
 
 void SoundPlayer::play_sound_blocking(const std::string& name, double volume, const CancelTest& cancel) {

@@ -1,11 +1,10 @@
 #include "speech/voxora_loader.h"
 
+#include "core/file_bytes.h"
 #include "core/json_read.h"
 #include "core/utf8_path.h"
 #include "speech/component_version.h"
 
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -81,10 +80,9 @@ std::filesystem::path fresh_name_for(const std::filesystem::path& file) {
 }
 
 std::string metadata_version(const std::filesystem::path& folder) {
-    std::ifstream in(folder / "voxora.json", std::ios::binary);
-    if (!in) return {};
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto parsed = krv::parse_json_limited(text);
+    const auto text = krv::read_file_bytes(folder / "voxora.json");
+    if (!text) return {};
+    const auto parsed = krv::parse_json_limited(*text);
     if (!parsed || !parsed->is_object()) return {};
     const nlohmann::json& doc = *parsed;
     const auto it = doc.find("version");

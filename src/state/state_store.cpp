@@ -1,13 +1,12 @@
 #include "state/state_store.h"
 
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <system_error>
 
 #include "core/atomic_file.h"
+#include "core/file_bytes.h"
 #include "core/json_read.h"
 #include "core/text_fold.h"
 
@@ -50,16 +49,12 @@ StateStore::LoadOutcome StateStore::load_state() {
 
     Json root;
     bool ok = false;
-    {
-        std::ifstream in(_state_file, std::ios::binary);
-        if (in) {
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            // A byte-order mark written by another editor is not part of the JSON.
-            if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-            if (auto doc = parse_json_limited<Json>(text)) {
-                root = std::move(*doc);
-                ok = root.is_object();
-            }
+    if (auto text = read_file_bytes(_state_file)) {
+        // A byte-order mark written by another editor is not part of the JSON.
+        if (text->rfind("\xEF\xBB\xBF", 0) == 0) text->erase(0, 3);
+        if (auto doc = parse_json_limited<Json>(*text)) {
+            root = std::move(*doc);
+            ok = root.is_object();
         }
     }
     if (!ok) {
