@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "core/clock.h"
 
@@ -47,7 +48,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _cv;
     std::multimap<Steady::time_point, Entry> _timers;
-    std::map<TimerId, Steady::time_point> _due_by_id;
+    std::unordered_map<TimerId, Steady::time_point> _due_by_id;
     TimerId _next_id = 1;
     bool _stopping = false;
     std::thread _thread;
@@ -67,7 +68,7 @@ private:
     ManualClock& _clock;
     mutable std::mutex _mutex;
     std::map<std::pair<double, TimerId>, std::function<void()>> _timers;
-    std::map<TimerId, double> _due_by_id;
+    std::unordered_map<TimerId, double> _due_by_id;
     TimerId _next_id = 1;
 };
 

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "core/scheduler.h"
 #include "core/ui_task_queue.h"
@@ -92,8 +92,10 @@ private:
     const std::atomic<bool>& _app_closing;
     Finalize _finalize;
     mutable std::mutex _mutex;
-    std::map<std::string, T> _pending;
-    std::map<std::string, TimerId> _timers;
+    // Hashed, not ordered: every live gift and like looks its key up in both, and nothing
+    // needs them in key order.
+    std::unordered_map<std::string, T> _pending;
+    std::unordered_map<std::string, TimerId> _timers;
 };
 
 }  // namespace krv
