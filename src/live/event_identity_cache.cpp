@@ -20,7 +20,7 @@ bool recent(double stored, double now, double window) {
 bool TimestampCache::accept_and_record(const std::string& key, double now) {
     auto it = _times.find(key);
     if (it != _times.end() && recent(it->second, now, _policy.window)) return true;
-    _store(key, now);
+    _store(it, key, now);
     _prune(now, _policy.prune_above, _policy.keep_age, _policy.keep_strictly_younger);
     return false;
 }
@@ -37,14 +37,19 @@ bool TimestampCache::_sliding(const std::string& key, double now, double window,
                               double keep_age, bool strict) {
     auto it = _times.find(key);
     const double stored = it == _times.end() ? 0.0 : it->second;
-    _store(key, now);
+    _store(it, key, now);
     _prune(now, prune_above, keep_age, strict);
     return recent(stored, now, window);
 }
 
-void TimestampCache::_store(const std::string& key, double now) {
+void TimestampCache::_store(Times::iterator found, const std::string& key, double now) {
     if (!_order.empty() && now < _order.back().first) _in_order = false;  // the wall clock went back
-    _times.insert_or_assign(key, now);
+    // The caller has looked the key up already; a second lookup would cost as much again.
+    if (found != _times.end()) {
+        found->second = now;
+    } else {
+        _times.emplace(key, now);
+    }
     _order.emplace_back(now, key);
     _peak = std::max(_peak, _times.size());
     // Drop stale entries at the front; rebuild when stale ones pile up behind a live one.

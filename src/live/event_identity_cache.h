@@ -35,13 +35,15 @@ public:
 private:
     bool _sliding(const std::string& key, double now, double window, std::size_t prune_above, double keep_age,
                   bool strict);
-    void _store(const std::string& key, double now);
+    using Times = std::unordered_map<std::string, double>;
+    // `found` is the key's entry in _times, or its end when the key is new.
+    void _store(Times::iterator found, const std::string& key, double now);
     void _prune(double now, std::size_t prune_above, double keep_age, bool strict);
 
     void _rebuild_order();
 
     CachePolicy _policy;
-    std::unordered_map<std::string, double> _times;
+    Times _times;
     // Every recording in time order, so pruning takes old entries from the front instead of
     // scanning the whole cache on every recording. An entry whose key was recorded again
     // later is stale and is skipped. Valid while times never went backwards (_in_order).
