@@ -55,14 +55,3 @@ function(krv_use_pch target holder)
     target_precompile_headers(${target} REUSE_FROM ${holder})
   endif()
 endfunction()
-
-# The linker: LLVM's lld does a fresh build's links in less than half of GNU ld's time (41
-# against 90 CPU seconds). Used when the compiler accepts it.
-option(KRV_LLD "Link with LLVM's lld when it is installed" ON)
-if(KRV_LLD AND NOT WIN32)
-  include(CheckLinkerFlag)
-  check_linker_flag(CXX -fuse-ld=lld KRV_HAVE_LLD)
-  if(KRV_HAVE_LLD)
-    add_link_options(-fuse-ld=lld)
-  endif()
-endif()
