@@ -35,10 +35,6 @@ double action_volume_from_record(const Json& sound_volume) {
     throw std::invalid_argument("sound_volume is not a number");
 }
 
-std::optional<std::string> load_wav_scaled(const fs::path& path, double /*volume*/) {
-    return read_file_bytes(path);
-}
-
 void SoundPlayer::play_sound_blocking(const std::string& name, double volume, const CancelTest& cancel) {
     if (is_no_sound(name)) return;
     const std::optional<fs::path> path = _library.resolve_sound_path(name);
@@ -103,7 +99,8 @@ bool SoundPlayer::_play_with_mixer(const fs::path& path, bool mp3_type, double l
 void SoundPlayer::_play_fallback(const fs::path& path, bool mp3_type) {
     // No simple MP3 player exists besides the mixer, so an MP3 it cannot play stays silent.
     if (mp3_type || !_os_wav || lower_extension(path) != ".wav") return;
-    if (auto bytes = load_wav_scaled(path, 1.0)) {
+    // The system player has no volume control: it gets the file's bytes as they are.
+    if (auto bytes = read_file_bytes(path)) {
         _os_wav->play_bytes_blocking(*bytes);
     } else {
         _os_wav->play_file_blocking(path);

@@ -25,10 +25,6 @@ double action_volume_level(double volume);
 // throws std::invalid_argument for anything else (the worker then abandons the item).
 double action_volume_from_record(const Json& sound_volume);
 
-// The WAV file's bytes for the system WAV player, unchanged (it has no volume control);
-// nothing when the file cannot be read.
-std::optional<std::string> load_wav_scaled(const std::filesystem::path& path, double volume);
-
 // Action sounds, played one at a time by the action worker.
 class SoundPlayer {
 public:
