@@ -11,8 +11,6 @@ namespace krv::net {
 
 namespace {
 
-constexpr auto member = member_of;
-
 // An integer clamped to [lo, hi]; `fallback` when missing or not a number (and, with
 // zero_is_missing, when zero).
 long long clamped_integer(const Json* v, long long lo, long long hi, long long fallback, bool zero_is_missing) {
@@ -55,7 +53,7 @@ Json correct_profile_settings(const Json& settings) {
                                         "tts_profanity_filter_enabled"};
     Json out = Json::object();
     for (const char* key : PROFILE_SETTINGS_KEYS) {
-        const Json* v = settings.is_object() ? member(settings, key) : nullptr;
+        const Json* v = settings.is_object() ? member_of(settings, key) : nullptr;
         const std::string k = key;
         if (k == "gift_scope" || k == "like_scope") {
             out[k] = "Herkes";
@@ -129,7 +127,7 @@ BlockedTermsPolicy apply_profile_blocked_terms_policy(Json& incoming, const Json
         return BlockedTermsPolicy::none;
     }
     Json current = Json::array();
-    const Json* local = local_settings.is_object() ? member(local_settings, "tts_blocked_terms") : nullptr;
+    const Json* local = local_settings.is_object() ? member_of(local_settings, "tts_blocked_terms") : nullptr;
     if (local && local->is_array() && !local->empty()) {
         current = *local;
     } else {

@@ -17,16 +17,6 @@ namespace krv::ui {
 
 namespace {
 
-QPushButton* button(QWidget* parent, const char* text, int height) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setStyleSheet(button_style(colour::ACCENT, colour::ACCENT_HOVER, height));
-    return b;
-}
-
-void call(const std::function<void()>& fn) {
-    if (fn) fn();
-}
-
 int initial_volume(const Json& action) {
     const Json v = action.value("sound_volume", Json());
     return v.is_number() ? static_cast<int>(v.get<double>()) : 80;
@@ -70,7 +60,7 @@ ActionEditorWindow::ActionEditorWindow(QWidget* parent, const Json& action, Acti
     const std::string keys = json_as_text(action.value("keys", Json()));
     keys_entry->setText(QString::fromStdString(keys));
     place(ks, keys_entry, 0, 6, 6, Qt::AlignLeft);
-    key_pick_btn = button(keys_section, "Tuş Seç", 28);
+    key_pick_btn = styled_button(keys_section, "Tuş Seç", 28);
     connect(key_pick_btn, &QPushButton::clicked, this, [this] { call(_commands.open_key_picker); });
     place(ks, key_pick_btn, 0, 0, 6);
     c->addWidget(key_card);
@@ -79,7 +69,7 @@ ActionEditorWindow::ActionEditorWindow(QWidget* parent, const Json& action, Acti
     QWidget* sound_card = _card(cards, "Ses Çalma", &sound_chk, &sound_section);
     auto* ss = qobject_cast<QVBoxLayout*>(sound_section->layout());
     place(ss, make_label(sound_section, "Ses Dosyası", 10, false), 0, 8, 2, Qt::AlignLeft);
-    sound_btn = button(sound_section, "", 0);
+    sound_btn = styled_button(sound_section, "", 0);
     sound_btn->setObjectName("edit_sound_btn");
     sound_btn->setStyleSheet(sound_btn->styleSheet() + "QPushButton { text-align: left; }");
     connect(sound_btn, &QPushButton::clicked, this, [this] { call(_commands.open_sound_picker); });
@@ -89,8 +79,8 @@ ActionEditorWindow::ActionEditorWindow(QWidget* parent, const Json& action, Acti
     auto* rl = new QHBoxLayout(row);
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(4);
-    add_sound_btn = button(row, "Ses Dosyası Ekle", 28);
-    listen_btn = button(row, "Dinle", 28);
+    add_sound_btn = styled_button(row, "Ses Dosyası Ekle", 28);
+    listen_btn = styled_button(row, "Dinle", 28);
     listen_btn->setFixedWidth(90);
     rl->addWidget(add_sound_btn, 1);
     rl->addWidget(listen_btn);
@@ -119,7 +109,7 @@ ActionEditorWindow::ActionEditorWindow(QWidget* parent, const Json& action, Acti
     connect(keys_chk, &QCheckBox::toggled, keys_section, &QWidget::setVisible);
     connect(sound_chk, &QCheckBox::toggled, sound_section, &QWidget::setVisible);
 
-    save_btn = button(this, "KAYDET", 38);
+    save_btn = styled_button(this, "KAYDET", 38);
     save_btn->setObjectName("edit_save_btn");
     connect(save_btn, &QPushButton::clicked, this, [this] { call(_commands.save); });
     place(v, save_btn, 16, 0, 14);

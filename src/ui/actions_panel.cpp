@@ -15,21 +15,6 @@
 
 namespace krv::ui {
 
-namespace {
-
-QPushButton* button(QWidget* parent, const char* text, int height, const QString& colour = colour::ACCENT,
-                    const QString& hover = colour::ACCENT_HOVER) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setStyleSheet(button_style(colour, hover, height));
-    return b;
-}
-
-void call(const std::function<void()>& fn) {
-    if (fn) fn();
-}
-
-}  // namespace
-
 ActionsPanel::ActionsPanel(QWidget* parent, const Json& actions, ActionsPanelCommands commands)
     : QWidget(parent), _commands(std::move(commands)) {
     setObjectName("actions_panel");
@@ -42,7 +27,7 @@ ActionsPanel::ActionsPanel(QWidget* parent, const Json& actions, ActionsPanelCom
     actions_title_lbl->setObjectName("actions_title_lbl");
     place(v, actions_title_lbl, 0, 14, 6, Qt::AlignHCenter);
 
-    profile_transfer_btn = button(this, "AYARLARI PAYLAŞ / KODLA AKTAR", 32, "#5a3ea6", "#6b4dc2");
+    profile_transfer_btn = styled_button(this, "AYARLARI PAYLAŞ / KODLA AKTAR", 32, "#5a3ea6", "#6b4dc2");
     profile_transfer_btn->setObjectName("profile_transfer_btn");
     connect(profile_transfer_btn, &QPushButton::clicked, this, [this] { call(_commands.open_profile_transfer_modal); });
     place(v, profile_transfer_btn, 14, 0, 6);
@@ -52,8 +37,8 @@ ActionsPanel::ActionsPanel(QWidget* parent, const Json& actions, ActionsPanelCom
     auto* h = new QHBoxLayout(all_row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);  // 4 px on each side of the gap
-    enable_all_btn = button(all_row, "TÜMÜNÜ AKTİF ET", 30, colour::ENABLE, "#1b9450");
-    disable_all_btn = button(all_row, "TÜMÜNÜ DEVRE DIŞI", 30, "#595959", "#707070");
+    enable_all_btn = styled_button(all_row, "TÜMÜNÜ AKTİF ET", 30, colour::ENABLE, "#1b9450");
+    disable_all_btn = styled_button(all_row, "TÜMÜNÜ DEVRE DIŞI", 30, "#595959", "#707070");
     for (auto* b : {enable_all_btn, disable_all_btn}) {
         b->setStyleSheet(b->styleSheet() + "QPushButton { padding: 0 4px; }");
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -100,7 +85,7 @@ void ActionsPanel::_build_form(QVBoxLayout* layout) {
     place(k, new_action_keys, 0, 0, 6);
     key_list_label = make_label(keys_frame, "Tuş Kombinasyonu", 10, false, "gray");
     place(k, key_list_label, 0, 0, 2, Qt::AlignLeft);
-    key_combo_btn = button(keys_frame, "Tuş Seç", 28);
+    key_combo_btn = styled_button(keys_frame, "Tuş Seç", 28);
     key_combo_btn->setObjectName("key_combo_btn");
     connect(key_combo_btn, &QPushButton::clicked, this, [this] { call(_commands.open_key_picker_window); });
     place(k, key_combo_btn, 0, 0, 8);
@@ -118,7 +103,7 @@ void ActionsPanel::_build_form(QVBoxLayout* layout) {
     s->setSpacing(0);
     new_action_sound_lbl = make_label(sound_frame, "Ses Dosyası", 10, false);
     place(s, new_action_sound_lbl, 0, 0, 2, Qt::AlignLeft);
-    new_action_sound_btn = button(sound_frame, NO_SOUND, 0);
+    new_action_sound_btn = styled_button(sound_frame, NO_SOUND, 0);
     new_action_sound_btn->setObjectName("new_action_sound_btn");
     new_action_sound_btn->setStyleSheet(new_action_sound_btn->styleSheet() + "QPushButton { text-align: left; }");
     connect(new_action_sound_btn, &QPushButton::clicked, this, [this] { call(_commands.open_sound_picker_window); });
@@ -128,9 +113,9 @@ void ActionsPanel::_build_form(QVBoxLayout* layout) {
     auto* row = new QHBoxLayout(sound_file_actions);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    add_sound_btn = button(sound_file_actions, "Ses Dosyası Ekle", 28);
+    add_sound_btn = styled_button(sound_file_actions, "Ses Dosyası Ekle", 28);
     add_sound_btn->setObjectName("add_sound_btn");
-    listen_sound_btn = button(sound_file_actions, "Dinle", 28);
+    listen_sound_btn = styled_button(sound_file_actions, "Dinle", 28);
     listen_sound_btn->setObjectName("listen_sound_btn");
     listen_sound_btn->setFixedWidth(90);
     row->addWidget(add_sound_btn, 1);
@@ -153,7 +138,7 @@ void ActionsPanel::_build_form(QVBoxLayout* layout) {
     connect(keys_toggle, &QCheckBox::toggled, this, [this] { call(_commands.toggle_action_fields); });
     connect(sound_toggle, &QCheckBox::toggled, this, [this] { call(_commands.toggle_action_fields); });
 
-    add_action_btn = button(new_action_form, "AKSİYON EKLE", 34);
+    add_action_btn = styled_button(new_action_form, "AKSİYON EKLE", 34);
     add_action_btn->setObjectName("add_action_btn");
     connect(add_action_btn, &QPushButton::clicked, this, [this] { call(_commands.add_action_from_form); });
     place(f, add_action_btn, 10, 6, 10);

@@ -88,11 +88,6 @@ private:
     std::function<void()> _on_enter;
 };
 
-template <class F, class... A>
-void call(const F& f, A&&... args) {
-    if (f) f(std::forward<A>(args)...);
-}
-
 }  // namespace
 
 ChatReadingBox::ChatReadingBox(QWidget* parent, const ChatReadingInitial& initial, ChatReadingCommands commands)

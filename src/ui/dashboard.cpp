@@ -23,6 +23,12 @@ QString button_style(const QString& colour, const QString& hover, int height) {
     return s;
 }
 
+QPushButton* styled_button(QWidget* parent, const char* text, int height, const QString& colour, const QString& hover) {
+    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setStyleSheet(button_style(colour, hover, height));
+    return b;
+}
+
 Dashboard::Dashboard(QWidget* parent, const std::string& tiktok_username, const std::string& masked_email,
                      DashboardCommands commands)
     : QWidget(parent), _commands(std::move(commands)) {

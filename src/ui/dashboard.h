@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/notices.h"
+#include "ui/theme.h"
 
 class QLabel;
 class QLineEdit;
@@ -62,5 +63,8 @@ private:
 
 // A button's colours in the dashboard's look (normal and hover).
 QString button_style(const QString& colour, const QString& hover, int height = 0);
+// A push button in that look, in the accent colours unless told otherwise.
+QPushButton* styled_button(QWidget* parent, const char* text, int height, const QString& colour = colour::ACCENT,
+                           const QString& hover = colour::ACCENT_HOVER);
 
 }  // namespace krv::ui

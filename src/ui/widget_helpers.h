@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <Qt>
+#include <utility>
 
 class QLabel;
 class QVBoxLayout;
@@ -17,5 +18,11 @@ QWidget* with_margins(QWidget* w, int x, int above, int below, Qt::Alignment ali
 
 // Adds w to a vertical layout with x margins left and right and y spacing above and below.
 void place(QVBoxLayout* layout, QWidget* w, int x, int above, int below, Qt::Alignment align = {});
+
+// Runs an optional command (an empty std::function) only when it is set.
+template <class F, class... A>
+void call(const F& f, A&&... args) {
+    if (f) f(std::forward<A>(args)...);
+}
 
 }  // namespace krv::ui
