@@ -16,6 +16,7 @@ QWidget* ActionPickerController::open(PickerWindows::OnPick on_pick) {
         .kind = PickerKind::action,
         .filter_on = FilterOn::text_change,
         .centred = true,
+        .make_row = {},
     };
     return BatchPickerSession::open(_parent, std::move(setup), PickerChoices(_state.get_action_names()), _tokens,
                                     _timers, std::move(on_pick));

@@ -20,6 +20,7 @@ QWidget* KeyPickerController::open(PickerWindows::OnPick on_pick, bool centred) 
         .kind = PickerKind::key,
         .filter_on = FilterOn::key_release,
         .centred = centred,
+        .make_row = {},
     };
     return BatchPickerSession::open(_parent, std::move(setup), _choices, _tokens, _timers, std::move(on_pick));
 }
