@@ -2,6 +2,22 @@
 # the same heavy headers, which are then parsed and instantiated once instead of once per file.
 # KRV_UNITY_TESTS=OFF compiles them one by one (to see a file's own include faults).
 option(KRV_UNITY_TESTS "Compile each test executable as one file" ON)
+# The same for each area of the program's own code (src/): its files share the standard library,
+# the JSON library and Qt. KRV_UNITY_SRC=OFF compiles them one by one.
+option(KRV_UNITY_SRC "Compile each area of the program as one file" ON)
+
+# krv_unity(TARGET ENABLED): TARGET's files are compiled as one file when ENABLED is true.
+function(krv_unity target enabled)
+  if(NOT enabled)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC takes the combined files for headers and warns of every type of an unnamed namespace
+    # that a template or coroutine frame uses: a header's fault that cannot happen here.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
 
 # Precompiled headers: the heavy third-party headers (the JSON library, GoogleTest, Qt) are
 # parsed once per kind of target instead of once per file. A kind's headers are compiled in
