@@ -10,11 +10,11 @@ AccountStore::AccountStore(Database& db, const Clock& clock) : _db(db), _clock(c
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");
 }
 
-AddResult AccountStore::add(std::string_view email, std::string_view password) {
+AddResult AccountStore::add(std::string_view email, std::string_view password, HashStrength strength) {
     std::string address = normalize_email(email);
     if (!is_plausible_email(address)) return AddResult::bad_email;
     if (password.empty()) return AddResult::empty_password;
-    std::string hash = hash_password(password);
+    std::string hash = hash_password(password, strength);
     auto guard = _db.lock();
     try {
         Statement insert(_db, "INSERT INTO accounts(email, password_hash, created_at) VALUES(?, ?, ?)");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "service/credentials.h"
 #include "service/database.h"
 
 namespace krv::service {
@@ -20,7 +21,8 @@ class AccountStore {
 public:
     AccountStore(Database& db, const Clock& clock);
 
-    AddResult add(std::string_view email, std::string_view password);
+    AddResult add(std::string_view email, std::string_view password,
+                  HashStrength strength = HashStrength::interactive);
     // False when no such account existed. Its sessions and profile go with it.
     bool remove(std::string_view email);
     std::vector<std::string> list();

@@ -21,6 +21,17 @@ bool parse_port(const std::string& text, int& out) {
     return ec == std::errc() && end == text.data() + text.size() && out >= 0 && out <= 65535;
 }
 
+bool parse_hash_strength(const std::string& text, HashStrength& out) {
+    if (text == "interactive") {
+        out = HashStrength::interactive;
+    } else if (text == "minimum") {
+        out = HashStrength::minimum;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // The password is the first line of the input, without its line ending.
 std::string read_password_line(std::istream& in) {
     std::string line;
@@ -68,6 +79,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             c.publish_file = value;
         else if (arg == "--version")
             c.publish_version = value;
+        else if (arg == "--hash-strength")
+            ok = parse_hash_strength(value, c.hash_strength);
         else {
             result.error = "unknown option " + arg;
             return result;
@@ -101,7 +114,7 @@ int run_user_command(const CommandLine& command, std::istream& in, std::ostream&
         err << "no account " << w[2] << '\n';
         return 1;
     }
-    switch (accounts.add(w[2], read_password_line(in))) {
+    switch (accounts.add(w[2], read_password_line(in), command.config.hash_strength)) {
         case AddResult::added:
             return 0;
         case AddResult::exists:

@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <string>
 
+#include "service/credentials.h"
+
 namespace krv::service {
 
 // Everything the service can be told at start; the defaults are the ones `serve` uses.
@@ -21,6 +23,7 @@ struct ServiceConfig {
     std::string signing_key_path;  // `voxora keygen` / `voxora publish`
     std::string publish_file;
     std::string publish_version;
+    HashStrength hash_strength = HashStrength::interactive;  // of accounts that `user add` makes
 
     bool uses_tls() const { return !cert_path.empty(); }
 };

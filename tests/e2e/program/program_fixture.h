@@ -42,7 +42,8 @@ public:
     ~ServiceProcess() { stop(); }
 
     bool add_user(const std::string& email, const std::string& password) {
-        const std::string cmd = std::string("'") + KRV_SERVICE_BIN + "' --db '" + _db.string() + "' user add " + email;
+        const std::string cmd = std::string("'") + KRV_SERVICE_BIN + "' --db '" + _db.string() + "' user add " + email +
+                                " --hash-strength minimum";
         FILE* p = ::popen(cmd.c_str(), "w");
         if (!p) return false;
         std::fprintf(p, "%s\n", password.c_str());
@@ -82,7 +83,8 @@ private:
 };
 
 // The service stand-in with one account, answering on `port`, and the program's remembered
-// sign-in for that account in dir/Korvane.
+// sign-in for that account in dir/Korvane. The account's password hash is the cheapest, so a
+// sign-in costs the program's own time and not the stand-in's hashing (about 150 ms).
 inline std::unique_ptr<ServiceProcess> start_service_with_account(const fs::path& dir, int port) {
     auto service = std::make_unique<ServiceProcess>(dir / "service.sqlite", port);
     if (!service->add_user("yayinci@krv.local", "Uzun-Gizli-Sifre-42")) return nullptr;

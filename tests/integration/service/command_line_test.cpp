@@ -74,6 +74,28 @@ TEST_F(CommandLineTest, UsersAreAddedListedAndDeletedWithThePasswordFromStandard
     EXPECT_FALSE(accounts.authenticate("iki@example.com", "s2\r"));
 }
 
+TEST_F(CommandLineTest, TestAccountsCanBeStoredWithTheMinimumHashAndStillSignIn) {
+    ASSERT_EQ(run_cli(dir, "user add hizli@example.com --hash-strength minimum " + db(), "pw\n").status, 0);
+    ASSERT_EQ(run_cli(dir, "user add olagan@example.com " + db(), "pw\n").status, 0);
+    EXPECT_EQ(run_cli(dir, "user add zayif@example.com --hash-strength weak " + db(), "pw\n").status, 2);
+
+    ManualClock clock;
+    Database database((dir.path / "accounts.db").string());
+    auto stored_hash = [&](const char* email) {
+        Statement query(database, "SELECT password_hash FROM accounts WHERE email = ?");
+        query.bind(1, email);
+        return query.step() ? query.column_text(0) : std::string();
+    };
+    // libsodium writes its limits into the hash: m in KiB, t passes.
+    EXPECT_TRUE(stored_hash("hizli@example.com").starts_with("$argon2id$v=19$m=8,t=1,")) << stored_hash("hizli@example.com");
+    EXPECT_TRUE(stored_hash("olagan@example.com").starts_with("$argon2id$v=19$m=65536,t=2,"))
+        << stored_hash("olagan@example.com");
+    EXPECT_EQ(stored_hash("zayif@example.com"), "");
+    AccountStore accounts(database, clock);
+    EXPECT_TRUE(accounts.authenticate("hizli@example.com", "pw"));
+    EXPECT_FALSE(accounts.authenticate("hizli@example.com", "pw2"));
+}
+
 TEST_F(CommandLineTest, ServeAnswersOnLoopbackAndStopsCleanlyOnSigterm) {
     ASSERT_EQ(run_cli(dir, "user add yayinci@example.com " + db(), "pw\n").status, 0);
     EXPECT_EQ(run_cli(dir, "serve --host 0.0.0.0 --port 0 " + db()).status, 1) << "no plain HTTP off loopback";
