@@ -14,23 +14,26 @@ void ThreadScheduler::shutdown() {
     {
         std::lock_guard lock(_mutex);
         _stopping = true;
+        _entry_by_id.clear();
         _timers.clear();
-        _due_by_id.clear();
     }
     _cv.notify_all();
     if (_thread.joinable() && _thread.get_id() != std::this_thread::get_id()) _thread.join();
 }
 
-TimerId ThreadScheduler::schedule(double delay_s, std::function<void()> fn) {
+ThreadScheduler::Steady::time_point ThreadScheduler::_due_in(double delay_s) {
     if (delay_s < 0) delay_s = 0;
-    auto due = Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(delay_s));
+    return Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(delay_s));
+}
+
+TimerId ThreadScheduler::schedule(double delay_s, std::function<void()> fn) {
+    const auto due = _due_in(delay_s);
     TimerId id = 0;
     {
         std::lock_guard lock(_mutex);
         id = _next_id++;
         if (_stopping) return id;
-        _timers.emplace(due, Entry{id, std::move(fn)});
-        _due_by_id.emplace(id, due);
+        _entry_by_id.emplace(id, _timers.emplace(due, Entry{id, std::move(fn)}));
     }
     _cv.notify_all();
     return id;
@@ -38,16 +41,30 @@ TimerId ThreadScheduler::schedule(double delay_s, std::function<void()> fn) {
 
 bool ThreadScheduler::cancel(TimerId id) {
     std::lock_guard lock(_mutex);
-    auto it = _due_by_id.find(id);
-    if (it == _due_by_id.end()) return false;
-    auto range = _timers.equal_range(it->second);
-    for (auto t = range.first; t != range.second; ++t) {
-        if (t->second.id == id) {
-            _timers.erase(t);
-            break;
-        }
+    auto it = _entry_by_id.find(id);
+    if (it == _entry_by_id.end()) return false;
+    _timers.erase(it->second);
+    _entry_by_id.erase(it);
+    return true;
+}
+
+bool ThreadScheduler::reschedule(TimerId id, double delay_s) {
+    const auto due = _due_in(delay_s);
+    bool earliest = false;
+    {
+        std::lock_guard lock(_mutex);
+        auto it = _entry_by_id.find(id);
+        if (it == _entry_by_id.end()) return false;
+        // The node itself moves: no allocation. Inserted with the end as its hint, it goes after
+        // the timers already due at that time (as a newly scheduled one would), and a restart's
+        // new time, usually the latest, is placed without a search.
+        auto node = _timers.extract(it->second);
+        node.key() = due;
+        it->second = _timers.insert(_timers.end(), std::move(node));
+        earliest = it->second == _timers.begin();
     }
-    _due_by_id.erase(it);
+    // The thread may be waiting for a later time.
+    if (earliest) _cv.notify_all();
     return true;
 }
 
@@ -67,7 +84,7 @@ void ThreadScheduler::_run() {
             continue;
         }
         auto fn = std::move(first->second.fn);
-        _due_by_id.erase(first->second.id);
+        _entry_by_id.erase(first->second.id);
         _timers.erase(first);
         lock.unlock();
         try {
@@ -79,22 +96,36 @@ void ThreadScheduler::_run() {
     }
 }
 
+ManualScheduler::Timers::key_type ManualScheduler::_next_slot_locked(double delay_s) {
+    if (delay_s < 0) delay_s = 0;
+    return {_clock.now() + delay_s, _next_sequence++};
+}
+
 TimerId ManualScheduler::schedule(double delay_s, std::function<void()> fn) {
     std::lock_guard lock(_mutex);
-    if (delay_s < 0) delay_s = 0;
     TimerId id = _next_id++;
-    double due = _clock.now() + delay_s;
-    _timers.emplace(std::make_pair(due, id), std::move(fn));
-    _due_by_id.emplace(id, due);
+    _entry_by_id.emplace(id, _timers.emplace(_next_slot_locked(delay_s), Entry{id, std::move(fn)}).first);
     return id;
 }
 
 bool ManualScheduler::cancel(TimerId id) {
     std::lock_guard lock(_mutex);
-    auto it = _due_by_id.find(id);
-    if (it == _due_by_id.end()) return false;
-    _timers.erase(std::make_pair(it->second, id));
-    _due_by_id.erase(it);
+    auto it = _entry_by_id.find(id);
+    if (it == _entry_by_id.end()) return false;
+    _timers.erase(it->second);
+    _entry_by_id.erase(it);
+    return true;
+}
+
+bool ManualScheduler::reschedule(TimerId id, double delay_s) {
+    std::lock_guard lock(_mutex);
+    auto it = _entry_by_id.find(id);
+    if (it == _entry_by_id.end()) return false;
+    // A fresh sequence number: among equal due times it now runs after every timer scheduled
+    // before this call, as a newly scheduled one would.
+    auto node = _timers.extract(it->second);
+    node.key() = _next_slot_locked(delay_s);
+    it->second = _timers.insert(_timers.end(), std::move(node));
     return true;
 }
 
@@ -107,8 +138,8 @@ void ManualScheduler::advance(double seconds) {
             if (_timers.empty() || _timers.begin()->first.first > target) break;
             auto first = _timers.begin();
             if (first->first.first > _clock.now()) _clock.set(first->first.first);
-            fn = std::move(first->second);
-            _due_by_id.erase(first->first.second);
+            fn = std::move(first->second.fn);
+            _entry_by_id.erase(first->second.id);
             _timers.erase(first);
         }
         fn();

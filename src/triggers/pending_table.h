@@ -38,7 +38,7 @@ public:
         _schedule_locked(key, wait);
     }
 
-    // Cancels the key's timer, if any, and starts a new one of max(0.1, delay) seconds.
+    // Restarts the key's timer (or starts one) to run max(0.1, delay) seconds from now.
     void schedule(const std::string& key, double delay) {
         std::lock_guard lock(_mutex);
         _schedule_locked(key, delay);
@@ -74,8 +74,13 @@ public:
 
 private:
     void _schedule_locked(const std::string& key, double delay) {
-        if (auto it = _timers.find(key); it != _timers.end()) _scheduler.cancel(it->second);
-        _timers[key] = _scheduler.schedule(std::max(MIN_PENDING_WAIT_S, delay), [this, key] { _fire(key); });
+        delay = std::max(MIN_PENDING_WAIT_S, delay);
+        auto [it, fresh] = _timers.try_emplace(key);
+        // A still-pending timer is moved, not replaced. One already taken to run still posts
+        // its finalize, which takes whatever is pending by then; a new timer is started as well
+        // for what may come after it.
+        if (!fresh && _scheduler.reschedule(it->second, delay)) return;
+        it->second = _scheduler.schedule(delay, [this, key] { _fire(key); });
     }
 
     void _fire(const std::string& key) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,62 @@ TEST(ManualScheduler, RunsDueTimersInOrderAtTheirTimeAndHonoursCancel) {
     EXPECT_DOUBLE_EQ(clock.now(), 102.0);
 }
 
+TEST(ManualScheduler, RescheduleMovesAPendingTimerAndRefusesOneThatRanOrWasCancelled) {
+    krv::ManualClock clock(100.0);
+    krv::ManualScheduler s(clock);
+    std::string order;
+    std::vector<double> at;
+    auto record = [&](char name) {
+        return [&, name] {
+            order += name;
+            at.push_back(clock.now());
+        };
+    };
+    auto later = s.schedule(1.0, record('L'));
+    auto earlier = s.schedule(5.0, record('E'));
+    auto ran = s.schedule(0.1, record('R'));
+    auto cancelled = s.schedule(0.1, record('C'));
+    auto moved_then_cancelled = s.schedule(0.3, record('M'));
+    EXPECT_TRUE(s.cancel(cancelled));
+    s.advance(0.2);  // R runs
+
+    EXPECT_TRUE(s.reschedule(later, 1.0));    // from 101.0 to 101.2
+    EXPECT_TRUE(s.reschedule(earlier, 0.3));  // from 105.0 to 100.5
+    EXPECT_TRUE(s.reschedule(moved_then_cancelled, 2.0));
+    EXPECT_TRUE(s.cancel(moved_then_cancelled)) << "a moved timer is still cancelled by its id";
+    EXPECT_FALSE(s.reschedule(ran, 1.0));
+    EXPECT_FALSE(s.reschedule(cancelled, 1.0));
+    EXPECT_FALSE(s.reschedule(moved_then_cancelled, 1.0));
+    EXPECT_EQ(s.pending(), 2u);
+
+    s.advance(0.9);  // to 101.1: E only
+    EXPECT_EQ(order, "RE");
+    s.advance(10.0);
+    EXPECT_EQ(order, "REL");
+    ASSERT_EQ(at.size(), 3u);
+    EXPECT_DOUBLE_EQ(at[1], 100.5);
+    EXPECT_DOUBLE_EQ(at[2], 101.2);
+    EXPECT_FALSE(s.reschedule(later, 1.0));
+    EXPECT_EQ(s.pending(), 0u);
+}
+
+// A restarted timer used to be a new one, so among timers due at the same time it runs after
+// every timer scheduled before the restart, and before those scheduled after it.
+TEST(ManualScheduler, ARescheduledTimerRunsAfterEqualTimersScheduledBeforeTheRestart) {
+    krv::ManualClock clock(0.0);
+    krv::ManualScheduler s(clock);
+    std::string order;
+    auto a = s.schedule(1.0, [&] { order += 'a'; });
+    auto b = s.schedule(1.0, [&] { order += 'b'; });
+    EXPECT_TRUE(s.reschedule(a, 1.0));  // the same due time, now behind b
+    s.schedule(1.0, [&] { order += 'c'; });
+    s.advance(0.5);
+    s.schedule(0.5, [&] { order += 'd'; });
+    EXPECT_TRUE(s.reschedule(b, 0.5));  // due at 1.0 again, behind d
+    s.advance(1.0);
+    EXPECT_EQ(order, "acdb");
+}
+
 TEST(ThreadScheduler, FiresOnceAndCancelStopsIt) {
     krv::ThreadScheduler s;
     std::atomic<int> fired{0}, cancelled{0};
@@ -64,6 +121,26 @@ TEST(ThreadScheduler, CancellingTheTimerItWaitsForKeepsItWorking) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(fired.load(), 20);
+}
+
+// The thread waits for the earliest timer: moving a later timer before it must wake the thread,
+// and a moved timer is found under its new time.
+TEST(ThreadScheduler, RescheduleWakesTheThreadForAnEarlierTimeAndKeepsTheTimerCancellable) {
+    krv::ThreadScheduler s;
+    std::atomic<int> woken{0}, pushed_back{0};
+    auto far = s.schedule(60.0, [&] { ++woken; });
+    auto other = s.schedule(60.0, [&] { ++pushed_back; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the thread now waits for 60 s
+    EXPECT_TRUE(s.reschedule(far, 0.01));
+    EXPECT_TRUE(s.reschedule(other, 120.0));
+    for (int i = 0; i < 400 && woken.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(woken.load(), 1);
+    EXPECT_FALSE(s.reschedule(far, 0.01)) << "it ran";
+    EXPECT_FALSE(s.cancel(far));
+    EXPECT_TRUE(s.cancel(other));
+    EXPECT_FALSE(s.reschedule(other, 0.0));
+    s.shutdown();
+    EXPECT_EQ(pushed_back.load(), 0);
 }
 
 namespace {

@@ -201,6 +201,29 @@ TEST_F(GiftAggregationTest, DisabledMappedActionStillLogsTheGift) {
     EXPECT_TRUE(runner.calls.empty());
 }
 
+// A report that comes after the key's timer has fired but before the UI thread has counted
+// is taken by that count: once, with what came before it. The new timer finds nothing left.
+TEST_F(GiftAggregationTest, AReportAfterTheTimerFiredJoinsTheCountItPosted) {
+    GiftReport combo = rose();
+    combo.cumulative = true;
+    combo.event_count = 2;
+    agg->_queue_pending_gift(combo);
+    scheduler.advance(1.0);  // fired: the count is posted, not yet run
+    EXPECT_EQ(scheduler.pending(), 0u);
+    combo.event_count = 5;
+    agg->_queue_pending_gift(combo);
+    EXPECT_EQ(scheduler.pending(), 1u);
+    ui.drain_pass();
+    EXPECT_EQ(logs.texts(EventLog::gift).front(), "ayse: Rose x5");
+    ASSERT_EQ(runner.calls.size(), 1u);
+    EXPECT_EQ(runner.calls[0].repeat, 5);
+    const auto lines = logs.lines;
+    settle(1.0);
+    EXPECT_EQ(logs.lines, lines);
+    EXPECT_EQ(runner.calls.size(), 1u);
+    EXPECT_EQ(agg->pending_count(), 0u);
+}
+
 TEST_F(GiftAggregationTest, StopOrClosingWhilePendingNeverCounts) {
     agg->_queue_pending_gift(rose());
     agg->discard_pending();
