@@ -1,6 +1,8 @@
 #include "live/viewer_info.h"
 
-#include <span>
+#include <array>
+#include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "core/text_fold.h"
@@ -11,45 +13,119 @@ namespace krv::live {
 
 namespace {
 
-using Names = std::span<const std::string_view>;
+// Every name of the lists below, once. A member's name is looked up in a small hash table of
+// these: one probe and one text comparison in most cases.
+constexpr std::string_view KNOWN_NAMES[] = {
+    "id",         "uid",         "name",        "user",         "admin",       "isMod",      "badges",
+    "is_mod",     "userId",      "isAdmin",     "user_id",      "is_admin",    "nickName",   "nickname",
+    "uniqueId",   "userInfo",    "username",    "badgeList",    "badgeName",   "badgeType",  "displayId",
+    "moderator",  "unique_id",   "user_info",   "badge_list",   "badge_name",  "badge_type", "badgesList",
+    "display_id", "displayName", "isModerator", "display_name", "is_moderator"};
+constexpr std::size_t KNOWN_COUNT = std::size(KNOWN_NAMES);
 
-constexpr std::string_view MAP_ID_KEYS[] = {"unique_id", "uniqueId", "display_id", "displayId", "nickname",
-                                            "nickName",  "user_id",  "userId",     "id",        "uid"};
-constexpr std::string_view OBJECT_ID_ATTRS[] = {"unique_id", "uniqueId", "username", "display_id",
-                                                "displayId", "nickname", "nickName"};
-constexpr std::string_view MAP_MOD_KEYS[] = {"is_moderator", "isModerator", "isMod", "moderator"};
-constexpr std::string_view OBJECT_MOD_ATTRS[] = {"is_moderator", "is_mod", "moderator"};
-constexpr std::string_view ADMIN_NAMES[] = {"is_admin", "isAdmin", "admin"};
-constexpr std::string_view BADGE_NAMES[] = {"badges", "badge_list", "badgeList", "badgesList"};
-constexpr std::string_view BADGE_LABEL_NAMES[] = {"name",      "display_name", "displayName", "badge_name",
-                                                  "badgeName", "badge_type",   "badgeType"};
-constexpr std::string_view MODERATOR_TEST_ATTRS[] = {"is_moderator", "is_mod", "moderator", "is_admin", "admin"};
+constexpr std::size_t KNOWN_TABLE_SIZE = 64;  // a power of two, about twice the names
+constexpr std::uint8_t NO_NAME = 0xff;
+static_assert(KNOWN_COUNT < KNOWN_TABLE_SIZE && KNOWN_COUNT < NO_NAME);
 
-// The first non-empty (truthy) value among the names in a map's entries or an object's
-// attributes.
-const Value* first_truthy(const Value::Members& members, Names names) {
-    for (auto name : names) {
-        const Value& c = Value::find(members, name);
-        if (c.truthy()) return &c;
+// The length and the first and last characters tell these names apart well enough.
+constexpr std::size_t name_hash(std::string_view name) {
+    return (name.size() * 7 + static_cast<unsigned char>(name.front()) + static_cast<unsigned char>(name.back()) * 3) &
+           (KNOWN_TABLE_SIZE - 1);
+}
+
+// Open addressing: a name sits at its hash or at the first free place after it.
+constexpr auto KNOWN_TABLE = [] {
+    std::array<std::uint8_t, KNOWN_TABLE_SIZE> table{};
+    table.fill(NO_NAME);
+    for (std::size_t index = 0; index < KNOWN_COUNT; ++index) {
+        std::size_t place = name_hash(KNOWN_NAMES[index]);
+        while (table[place] != NO_NAME) place = (place + 1) & (KNOWN_TABLE_SIZE - 1);
+        table[place] = static_cast<std::uint8_t>(index);
     }
-    return nullptr;
+    return table;
+}();
+
+// A known name's place in KNOWN_NAMES; KNOWN_COUNT for any other name.
+constexpr std::size_t known_index(std::string_view name) {
+    if (name.empty()) return KNOWN_COUNT;
+    for (std::size_t place = name_hash(name);; place = (place + 1) & (KNOWN_TABLE_SIZE - 1)) {
+        const std::uint8_t index = KNOWN_TABLE[place];
+        if (index == NO_NAME) return KNOWN_COUNT;
+        if (KNOWN_NAMES[index] == name) return index;
+    }
 }
 
-// The same in a value, whichever of map or object it is.
-const Value* first_truthy(const Value& v, Names names) {
-    return (v.is_map() || v.is_object()) ? first_truthy(v.members(), names) : nullptr;
+// Each name is found at its own place, so none is listed twice.
+static_assert([] {
+    for (std::size_t index = 0; index < KNOWN_COUNT; ++index) {
+        if (known_index(KNOWN_NAMES[index]) != index) return false;
+    }
+    return true;
+}());
+
+// A name list as places in KNOWN_NAMES, in the list's own order; a name missing from
+// KNOWN_NAMES stops the build.
+template <std::size_t N>
+consteval std::array<std::uint8_t, N> name_list(const std::string_view (&names)[N]) {
+    std::array<std::uint8_t, N> out{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const std::size_t index = known_index(names[i]);
+        if (index == KNOWN_COUNT) throw "a name list holds a name missing from KNOWN_NAMES";
+        out[i] = static_cast<std::uint8_t>(index);
+    }
+    return out;
 }
 
-bool any_truthy(const Value::Members& members, Names names) {
-    return first_truthy(members, names) != nullptr;
-}
+// The name lists, each in its order of preference.
+constexpr auto MAP_ID_KEYS = name_list(
+    {"unique_id", "uniqueId", "display_id", "displayId", "nickname", "nickName", "user_id", "userId", "id", "uid"});
+constexpr auto OBJECT_ID_ATTRS =
+    name_list({"unique_id", "uniqueId", "username", "display_id", "displayId", "nickname", "nickName"});
+constexpr auto MAP_MOD_KEYS = name_list({"is_moderator", "isModerator", "isMod", "moderator"});
+constexpr auto OBJECT_MOD_ATTRS = name_list({"is_moderator", "is_mod", "moderator"});
+constexpr auto ADMIN_NAMES = name_list({"is_admin", "isAdmin", "admin"});
+constexpr auto BADGE_NAMES = name_list({"badges", "badge_list", "badgeList", "badgesList"});
+constexpr auto BADGE_LABEL_NAMES =
+    name_list({"name", "display_name", "displayName", "badge_name", "badgeName", "badge_type", "badgeType"});
+constexpr auto MODERATOR_TEST_ATTRS = name_list({"is_moderator", "is_mod", "moderator", "is_admin", "admin"});
+constexpr auto EVENT_USER_KEYS = name_list({"user", "user_info", "userInfo"});
+
+// A map's entries or an object's attributes, walked once: for each known name, the entry that
+// Value::find returns for it (the first of that name). Each name list is then read from here
+// in its own order, as if each of its names had been looked up in turn.
+class KnownMembers {
+public:
+    explicit KnownMembers(const Value::Members& members) {
+        for (const auto& [name, value] : members) {
+            const std::size_t index = known_index(name);
+            if (index != KNOWN_COUNT && !_first[index]) _first[index] = &value;
+        }
+    }
+
+    // The value of the list's first name whose entry is truthy (null when none is).
+    template <std::size_t N>
+    const Value* first_truthy(const std::array<std::uint8_t, N>& names) const {
+        for (auto index : names) {
+            if (_first[index] && _first[index]->truthy()) return _first[index];
+        }
+        return nullptr;
+    }
+    template <std::size_t N>
+    bool any_truthy(const std::array<std::uint8_t, N>& names) const {
+        return first_truthy(names) != nullptr;
+    }
+    const Value* find(std::uint8_t index) const { return _first[index]; }
+
+private:
+    std::array<const Value*, KNOWN_COUNT> _first{};
+};
 
 void read_badge(const Value& badge, RoleFlags& flags) {
     std::string label;
     if (badge.is_text()) {
         label = badge.to_text();
     } else if (badge.is_map() || badge.is_object()) {
-        if (const Value* l = first_truthy(badge, BADGE_LABEL_NAMES)) label = l->to_text();
+        if (const Value* l = KnownMembers(badge.members()).first_truthy(BADGE_LABEL_NAMES)) label = l->to_text();
     }
     if (label.empty()) return;
     label = casefold(label);
@@ -73,24 +149,28 @@ void fill_id(std::string& user_id, const Value* candidate) {
 }
 
 // A plain map's entries: a map value's own, or an object's conversion read in place.
-void read_map_entries(const Value::Members& m, std::string& user_id, RoleFlags& flags) {
-    if (user_id.empty()) fill_id(user_id, first_truthy(m, MAP_ID_KEYS));
-    if (any_truthy(m, MAP_MOD_KEYS)) flags.mod = true;
-    if (any_truthy(m, ADMIN_NAMES)) flags.admin = true;
-    read_badges(first_truthy(m, BADGE_NAMES), flags);
+void read_map_entries(const KnownMembers& m, std::string& user_id, RoleFlags& flags) {
+    if (user_id.empty()) fill_id(user_id, m.first_truthy(MAP_ID_KEYS));
+    if (m.any_truthy(MAP_MOD_KEYS)) flags.mod = true;
+    if (m.any_truthy(ADMIN_NAMES)) flags.admin = true;
+    read_badges(m.first_truthy(BADGE_NAMES), flags);
 }
 
-void read_map(const Value& v, std::string& user_id, RoleFlags& flags) {
-    if (v.is_map()) read_map_entries(v.members(), user_id, flags);
+void read_map_entries(const Value::Members& m, std::string& user_id, RoleFlags& flags) {
+    read_map_entries(KnownMembers(m), user_id, flags);
+}
+
+void read_map(const Value* v, std::string& user_id, RoleFlags& flags) {
+    if (v && v->is_map()) read_map_entries(v->members(), user_id, flags);
 }
 
 void read_object(const Value& v, std::string& user_id, RoleFlags& flags) {
     if (!v.is_object()) return;
-    const Value::Members& m = v.members();
-    if (user_id.empty()) fill_id(user_id, first_truthy(m, OBJECT_ID_ATTRS));
-    if (any_truthy(m, OBJECT_MOD_ATTRS)) flags.mod = true;
-    if (any_truthy(m, ADMIN_NAMES)) flags.admin = true;
-    read_badges(first_truthy(m, BADGE_NAMES), flags);
+    const KnownMembers m(v.members());
+    if (user_id.empty()) fill_id(user_id, m.first_truthy(OBJECT_ID_ATTRS));
+    if (m.any_truthy(OBJECT_MOD_ATTRS)) flags.mod = true;
+    if (m.any_truthy(ADMIN_NAMES)) flags.admin = true;
+    read_badges(m.first_truthy(BADGE_NAMES), flags);
 }
 
 bool folds_to_moderators(const std::string& label) {
@@ -109,15 +189,16 @@ ViewerInfo safe_user_info(const Value& event) {
     if (!user_info.is_null()) {
         if (const auto* converted = user_info.dict_members()) read_map_entries(*converted, user_id, flags);
         if (user_info.is_map()) {
-            read_map(user_info, user_id, flags);
+            read_map(&user_info, user_id, flags);
         } else {
             read_object(user_info, user_id, flags);
         }
     }
 
     if (const auto* whole = event.dict_members()) {
-        read_map_entries(*whole, user_id, flags);
-        for (auto name : {"user", "user_info", "userInfo"}) read_map(Value::find(*whole, name), user_id, flags);
+        const KnownMembers entries(*whole);
+        read_map_entries(entries, user_id, flags);
+        for (auto index : EVENT_USER_KEYS) read_map(entries.find(index), user_id, flags);
     }
 
     const Value& user = event.attr("user");
@@ -134,7 +215,7 @@ ViewerInfo safe_user_info(const Value& event) {
 }
 
 bool user_is_moderator(const Value& user_obj) {
-    return user_obj.is_object() && any_truthy(user_obj.members(), MODERATOR_TEST_ATTRS);
+    return user_obj.is_object() && KnownMembers(user_obj.members()).any_truthy(MODERATOR_TEST_ATTRS);
 }
 
 std::string get_user_primary_tag(const Value& user_obj, const std::optional<RoleFlags>& role_flags) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 
 #include "core/clock.h"
 #include "state/state_store.h"
@@ -21,6 +22,17 @@ struct ViewerCase {
     bool mod;
     bool admin;
 };
+
+void expect_viewers(std::span<const ViewerCase> cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ViewerInfo info = safe_user_info(c.event);
+        EXPECT_EQ(info.user_id, c.user_id);
+        EXPECT_EQ(!info.user_obj.is_null(), c.has_user_obj);
+        EXPECT_EQ(info.role_flags.mod, c.mod);
+        EXPECT_EQ(info.role_flags.admin, c.admin);
+    }
+}
 
 TEST(SafeUserInfo, ReadsDisplayIdObjectAndFlagsFromEveryShape) {
     const ViewerCase cases[] = {
@@ -59,14 +71,34 @@ TEST(SafeUserInfo, ReadsDisplayIdObjectAndFlagsFromEveryShape) {
         {"badge without a label", obj({{"user", obj({{"badges", list({num(3), map({})})}})}}), "user", true, false,
          false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ViewerInfo info = safe_user_info(c.event);
-        EXPECT_EQ(info.user_id, c.user_id);
-        EXPECT_EQ(!info.user_obj.is_null(), c.has_user_obj);
-        EXPECT_EQ(info.role_flags.mod, c.mod);
-        EXPECT_EQ(info.role_flags.admin, c.admin);
-    }
+    expect_viewers(cases);
+}
+
+// Within one map or object, a list's own name order decides (not the order the entries came
+// in), and of two entries with the same name only the first is read, even when it is empty.
+TEST(SafeUserInfo, NameOrderDecidesAndARepeatedNameReadsItsFirstEntry) {
+    const ViewerCase cases[] = {
+        {"map: unique_id before an earlier nickname",
+         obj({{"user_info", map({{"nickname", txt("n")}, {"unique_id", txt("u")}})}}), "u", false, false, false},
+        {"object: username before an earlier nickName",
+         obj({{"user", obj({{"nickName", txt("n")}, {"username", txt("un")}})}}), "un", true, false, false},
+        {"repeated id: the first, empty, hides the second",
+         obj({{"user", obj({{"unique_id", txt("")}, {"unique_id", txt("second")}, {"nickname", txt("n")}})}}), "n",
+         true, false, false},
+        {"repeated id: the first wins", obj({{"user_info", map({{"uid", txt("a")}, {"uid", txt("b")}})}}), "a", false,
+         false, false},
+        {"repeated flag: the first, false, hides the second",
+         obj({{"user", obj({{"is_moderator", no()}, {"is_moderator", yes()}, {"is_admin", yes()}})}}), "user", true,
+         false, true},
+        {"badge label: name before an earlier display_name",
+         obj({{"user", obj({{"badges", list({map({{"display_name", txt("Moderator")}, {"name", txt("Admin")}})})}})}}),
+         "user", true, false, true},
+        {"event map: the first user entry, not a map, hides the second",
+         obj_with_dict({}, {{"user", txt("x")}, {"user", map({{"unique_id", txt("u")}})}}), "user", false, false,
+         false},
+    };
+    expect_viewers(cases);
+    EXPECT_FALSE(user_is_moderator(obj({{"is_mod", num(0)}, {"is_mod", num(1)}})));
 }
 
 TEST(ModeratorTest, LooksAtTheObjectsOwnAttributesOnly) {
