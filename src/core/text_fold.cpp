@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -103,6 +104,15 @@ std::string trim(std::string_view text) {
 }
 
 std::string casefold(std::string_view text) {
+    // Plain ASCII folds to itself with A-Z lowered, without decoding and a library call (a
+    // badge label is folded on every live event that carries one).
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return out;
+    }
     return map_with(text, UTF8PROC_STABLE | UTF8PROC_CASEFOLD);
 }
 

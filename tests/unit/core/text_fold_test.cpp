@@ -36,6 +36,14 @@ TEST(TextFold, SurvivesInvalidUtf8) {
 TEST(TextFold, CasefoldAndTrim) {
     EXPECT_EQ(krv::casefold("HAYIR"), "hayir");
     EXPECT_EQ(krv::casefold("Straße"), "strasse");
+    EXPECT_EQ(krv::casefold("MODERATÖR"), "moderatör") << "ASCII beside other letters";
+    // Plain ASCII, control characters and NUL included, keeps every byte but A-Z.
+    std::string ascii, lowered;
+    for (int c = 0; c < 0x80; ++c) {
+        ascii.push_back(static_cast<char>(c));
+        lowered.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+    }
+    EXPECT_EQ(krv::casefold(ascii), lowered);
     EXPECT_EQ(krv::trim("\u00a0 pasif \t"), "pasif");
     EXPECT_EQ(krv::trim("\x1f"
                         "kod\u3000"),
