@@ -1,9 +1,9 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <unordered_map>
-#include <utility>
 
 namespace krv::live {
 
@@ -33,11 +33,26 @@ public:
     const CachePolicy& policy() const { return _policy; }
 
 private:
+    // When a key was last recorded, and which recording that was.
+    struct Entry {
+        double time = 0.0;
+        std::uint64_t seq = 0;
+    };
+    using Times = std::unordered_map<std::string, Entry>;
+    using Node = Times::value_type;
+    // One recording in time order. Points at its key's node instead of copying the key: a
+    // node outlives every recording of it, since a key is only forgotten when its newest
+    // recording (always the last of its recordings here) leaves the front.
+    struct Recording {
+        double time;
+        std::uint64_t seq;
+        Node* node;
+        bool current() const { return node->second.seq == seq; }
+    };
+
     bool _sliding(const std::string& key, double now, double window, std::size_t prune_above, double keep_age,
                   bool strict);
-    using Times = std::unordered_map<std::string, double>;
-    // `found` is the key's entry in _times, or its end when the key is new.
-    void _store(Times::iterator found, const std::string& key, double now);
+    void _record(Node& node, double now);
     void _prune(double now, std::size_t prune_above, double keep_age, bool strict);
 
     void _rebuild_order();
@@ -45,9 +60,10 @@ private:
     CachePolicy _policy;
     Times _times;
     // Every recording in time order, so pruning takes old entries from the front instead of
-    // scanning the whole cache on every recording. An entry whose key was recorded again
+    // scanning the whole cache on every recording. A recording whose key was recorded again
     // later is stale and is skipped. Valid while times never went backwards (_in_order).
-    std::deque<std::pair<double, std::string>> _order;
+    std::deque<Recording> _order;
+    std::uint64_t _last_seq = 0;
     bool _in_order = true;
     std::size_t _peak = 0;
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 #include "live/event_identity_intake.h"
 #include "value_builders.h"
 
@@ -105,6 +108,75 @@ TEST(TimestampCache, PrunesOnlyOldEntriesOnceOverItsThreshold) {
     EXPECT_EQ(recent.size(), 2002u);
     recent.seen_recent("later", T0 + 4.6, 1.5);
     EXPECT_EQ(recent.size(), 2u);
+}
+
+// What the cache must answer, kept the plain way: every key's last time, and pruning by
+// age over the whole map.
+class PlainCache {
+public:
+    explicit PlainCache(CachePolicy p) : _p(p) {}
+    bool accept_and_record(const std::string& key, double now) {
+        if (_recent(key, now, _p.window)) return true;
+        _times[key] = now;
+        _prune(now, _p.prune_above, _p.keep_age, _p.keep_strictly_younger);
+        return false;
+    }
+    bool sliding(const std::string& key, double now, double window, std::size_t above, double keep, bool strict) {
+        const bool seen = _recent(key, now, window);
+        _times[key] = now;
+        _prune(now, above, keep, strict);
+        return seen;
+    }
+    const std::map<std::string, double>& times() const { return _times; }
+
+private:
+    bool _recent(const std::string& key, double now, double window) const {
+        auto it = _times.find(key);
+        return it != _times.end() && it->second != 0.0 && now - it->second < window;
+    }
+    void _prune(double now, std::size_t above, double keep, bool strict) {
+        if (_times.size() <= above) return;
+        std::erase_if(_times, [&](const auto& e) { return strict ? now - e.second >= keep : now - e.second > keep; });
+    }
+    CachePolicy _p;
+    std::map<std::string, double> _times;
+};
+
+// Random recordings over few keys, with repeated times and a clock that sometimes goes back,
+// against the plain model: the same answers and the same keys remembered after every step.
+TEST(TimestampCache, AnswersAndForgetsLikeThePlainModel) {
+    std::mt19937 rng(7);
+    const CachePolicy policies[] = {{1.0, 8, 3.0}, {2.0, 4, 2.0, true}, {0.5, 30, 1.0}};
+    for (const CachePolicy& policy : policies) {
+        TimestampCache cache(policy);
+        PlainCache model(policy);
+        double now = 1'700'000'000.0;
+        for (int step = 0; step < 20'000; ++step) {
+            const unsigned roll = rng() % 100;
+            if (roll < 3) {
+                now -= 0.5;  // the wall clock went back
+            } else if (roll < 60) {
+                now += (rng() % 4) * 0.25;  // often the same time again
+            }
+            const std::string key = "k" + std::to_string(rng() % 40);
+            const int op = static_cast<int>(rng() % 3);
+            bool got = false, want = false;
+            if (op == 0) {
+                got = cache.accept_and_record(key, now);
+                want = model.accept_and_record(key, now);
+            } else if (op == 1) {
+                got = cache.sliding(key, now);
+                want = model.sliding(key, now, policy.window, policy.prune_above, policy.keep_age,
+                                     policy.keep_strictly_younger);
+            } else {
+                got = cache.seen_recent(key, now, 1.5);
+                want = model.sliding(key, now, 1.5, 2000, 4.5, false);
+            }
+            ASSERT_EQ(got, want) << "step " << step;
+            ASSERT_EQ(cache.size(), model.times().size()) << "step " << step;
+            for (const auto& [k, t] : model.times()) ASSERT_TRUE(cache.contains(k)) << k << " step " << step;
+        }
+    }
 }
 
 const double T0 = 1'700'000'000.0;
