@@ -34,6 +34,14 @@ const Value* first_usable_key(const Value& v, std::span<const std::string_view> 
     return nullptr;
 }
 
+const Value* first_present_attr(const Value& v, std::span<const std::string_view> names) {
+    for (auto name : names) {
+        const Value& c = v.attr(name);
+        if (c.present()) return &c;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::string get_event_message_id(const Value& event) {
@@ -45,11 +53,11 @@ std::string get_event_message_id(const Value& event) {
             if (auto converted = common.to_dict()) {
                 const Value* in_map = first_usable_key(*converted, COMMON_ID_NAMES);
                 // The converted map is a temporary: take its text before it goes.
-                return in_map ? trim(in_map->to_text()) : std::string();
+                return in_map ? in_map->trimmed_text() : std::string();
             }
         }
     }
-    return found ? trim(found->to_text()) : std::string();
+    return found ? found->trimmed_text() : std::string();
 }
 
 std::string get_stable_user_key(const Value& event, const std::string& fallback) {
@@ -57,23 +65,11 @@ std::string get_stable_user_key(const Value& event, const std::string& fallback)
 }
 
 std::string get_stable_user_key(const Value& event, const ViewerInfo& viewer, const std::string& fallback) {
-    const Value* chosen = nullptr;
-    for (auto name : {"user_id", "userId", "sec_uid", "secUid"}) {
-        if (event.attr(name).present()) {
-            chosen = &event.attr(name);
-            break;
-        }
-    }
-    if (!chosen && !viewer.user_obj.is_null()) {
-        for (auto name : {"unique_id", "uniqueId", "user_id", "userId"}) {
-            if (viewer.user_obj.attr(name).present()) {
-                chosen = &viewer.user_obj.attr(name);
-                break;
-            }
-        }
-    }
-    std::string key = chosen ? chosen->to_text() : (viewer.user_id.empty() ? fallback : viewer.user_id);
-    key = trim(key);
+    constexpr std::string_view EVENT_KEY_ATTRS[] = {"user_id", "userId", "sec_uid", "secUid"};
+    constexpr std::string_view USER_KEY_ATTRS[] = {"unique_id", "uniqueId", "user_id", "userId"};
+    const Value* chosen = first_present_attr(event, EVENT_KEY_ATTRS);
+    if (!chosen && !viewer.user_obj.is_null()) chosen = first_present_attr(viewer.user_obj, USER_KEY_ATTRS);
+    std::string key = chosen ? chosen->trimmed_text() : trim(viewer.user_id.empty() ? fallback : viewer.user_id);
     return key.empty() ? fallback : key;
 }
 

@@ -4,14 +4,19 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
+
+#include "core/text_fold.h"
 
 namespace krv::live {
 
 namespace {
 
+// Made at compile time: a function-local static would test its guard on every missing read.
+constinit const Value NULL_VALUE;
+
 const Value& null_value() {
-    static const Value NULL_VALUE;
     return NULL_VALUE;
 }
 
@@ -20,9 +25,18 @@ const Value::Members& no_members() {
     return NONE;
 }
 
+// Names are short and mostly differ in length or first letter: both are checked before
+// comparing the rest.
 const Value* find_member(const Value::Members& members, std::string_view name) {
+    if (name.empty()) {
+        for (const auto& [k, v] : members) {
+            if (k.empty()) return &v;
+        }
+        return nullptr;
+    }
     for (const auto& [k, v] : members) {
-        if (k == name) return &v;
+        if (k.size() == name.size() && k[0] == name[0] && std::memcmp(k.data() + 1, name.data() + 1, name.size() - 1) == 0)
+            return &v;
     }
     return nullptr;
 }
@@ -195,6 +209,10 @@ std::optional<double> Value::to_real() const {
         default:
             return std::nullopt;
     }
+}
+
+std::string Value::trimmed_text() const {
+    return _kind == Kind::text ? trim(_text) : trim(to_text());
 }
 
 std::string Value::to_text() const {

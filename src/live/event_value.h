@@ -69,6 +69,8 @@ public:
     // Text form: texts as themselves, integers as their digits, reals in shortest form,
     // booleans "True"/"False", null "" (lists and maps in a JSON-like form).
     std::string to_text() const;
+    // to_text() with surrounding blanks removed, without copying a text first.
+    std::string trimmed_text() const;
     bool as_bool() const { return _bool; }
 
 private:
