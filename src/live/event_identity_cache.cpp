@@ -18,10 +18,10 @@ bool recent(double stored, double now, double window) {
 }  // namespace
 
 bool TimestampCache::accept_and_record(const std::string& key, double now) {
-    // One hash for the look-up and, for a new key, the insertion.
-    auto [it, fresh] = _times.try_emplace(key);
-    if (!fresh && recent(it->second.time, now, _policy.window)) return true;
-    _record(*it, now);
+    bool fresh = false;
+    const Slot slot = _slot_of(key, fresh);
+    if (!fresh && recent(_times.entry(slot).time, now, _policy.window)) return true;
+    _record(slot, now);
     _prune(now, _policy.prune_above, _policy.keep_age, _policy.keep_strictly_younger);
     return false;
 }
@@ -36,26 +36,35 @@ bool TimestampCache::seen_recent(const std::string& key, double now, double wind
 
 bool TimestampCache::_sliding(const std::string& key, double now, double window, std::size_t prune_above,
                               double keep_age, bool strict) {
-    auto it = _times.try_emplace(key).first;
-    const double stored = it->second.time;  // 0 for a new key: never seen
-    _record(*it, now);
+    bool fresh = false;
+    const Slot slot = _slot_of(key, fresh);
+    const double stored = _times.entry(slot).time;  // 0 for a new key: never seen
+    _record(slot, now);
     _prune(now, prune_above, keep_age, strict);
     return recent(stored, now, window);
 }
 
-void TimestampCache::_record(Node& node, double now) {
+TimestampCache::Slot TimestampCache::_slot_of(const std::string& key, bool& fresh) {
+    const Slot slot = _times.find_or_insert(key, fresh, _moved);
+    if (!_moved.empty()) {
+        for (Recording& r : _order) r.slot = _moved[r.slot];
+    }
+    return slot;
+}
+
+void TimestampCache::_record(Slot slot, double now) {
     if (!_order.empty() && now < _order.back().time) _in_order = false;  // the wall clock went back
-    node.second = {now, ++_last_seq};
-    _order.push_back({now, _last_seq, &node});
+    _times.entry(slot) = {now, ++_last_seq};
+    _order.push_back({now, _last_seq, slot});
     _peak = std::max(_peak, _times.size());
     // Drop stale recordings at the front; rebuild when stale ones pile up behind a current one.
-    while (!_order.front().current()) _order.pop_front();
+    while (!_current(_order.front())) _order.pop_front();
     if (_order.size() > 2 * _times.size() + 64) _rebuild_order();
 }
 
 void TimestampCache::_rebuild_order() {
     _order.clear();
-    for (auto& node : _times) _order.push_back({node.second.time, node.second.seq, &node});
+    _times.for_each([this](Slot slot, const KeyTimeTable::Entry& e) { _order.push_back({e.time, e.seq, slot}); });
     std::sort(_order.begin(), _order.end(),
               [](const Recording& a, const Recording& b) { return a.time != b.time ? a.time < b.time : a.seq < b.seq; });
     _in_order = true;
@@ -67,8 +76,7 @@ void TimestampCache::_prune(double now, std::size_t prune_above, double keep_age
     while (!_order.empty() && too_old(now - _order.front().time, keep_age, strict)) {
         const Recording oldest = _order.front();
         _order.pop_front();
-        // Erased through an iterator: the key the look-up reads lives in the node itself.
-        if (oldest.current()) _times.erase(_times.find(oldest.node->first));
+        if (_current(oldest)) _times.erase(oldest.slot);
     }
 }
 

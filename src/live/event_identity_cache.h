@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <unordered_map>
+#include <vector>
+
+#include "live/key_time_table.h"
 
 namespace krv::live {
 
@@ -29,36 +31,33 @@ public:
 
     std::size_t size() const { return _times.size(); }
     std::size_t peak_size() const { return _peak; }
-    bool contains(const std::string& key) const { return _times.count(key) != 0; }
+    bool contains(const std::string& key) const { return _times.contains(key); }
     const CachePolicy& policy() const { return _policy; }
 
 private:
-    // When a key was last recorded, and which recording that was.
-    struct Entry {
-        double time = 0.0;
-        std::uint64_t seq = 0;
-    };
-    using Times = std::unordered_map<std::string, Entry>;
-    using Node = Times::value_type;
-    // One recording in time order. Points at its key's node instead of copying the key: a
-    // node outlives every recording of it, since a key is only forgotten when its newest
-    // recording (always the last of its recordings here) leaves the front.
+    using Slot = KeyTimeTable::Slot;
+    // One recording in time order, naming its key's slot. A key is only forgotten when its
+    // newest recording (always the last of its recordings here) leaves the front, so every
+    // recording in _order names a slot that is in use.
     struct Recording {
         double time;
         std::uint64_t seq;
-        Node* node;
-        bool current() const { return node->second.seq == seq; }
+        Slot slot;
     };
 
     bool _sliding(const std::string& key, double now, double window, std::size_t prune_above, double keep_age,
                   bool strict);
-    void _record(Node& node, double now);
+    // The key's slot, made for a new key (then `fresh`); recordings follow any move.
+    Slot _slot_of(const std::string& key, bool& fresh);
+    bool _current(const Recording& r) const { return _times.entry(r.slot).seq == r.seq; }
+    void _record(Slot slot, double now);
     void _prune(double now, std::size_t prune_above, double keep_age, bool strict);
 
     void _rebuild_order();
 
     CachePolicy _policy;
-    Times _times;
+    KeyTimeTable _times;
+    std::vector<Slot> _moved;  // kept to reuse its storage
     // Every recording in time order, so pruning takes old entries from the front instead of
     // scanning the whole cache on every recording. A recording whose key was recorded again
     // later is stale and is skipped. Valid while times never went backwards (_in_order).

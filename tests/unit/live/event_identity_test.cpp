@@ -146,8 +146,10 @@ private:
 // against the plain model: the same answers and the same keys remembered after every step.
 TEST(TimestampCache, AnswersAndForgetsLikeThePlainModel) {
     std::mt19937 rng(7);
-    const CachePolicy policies[] = {{1.0, 8, 3.0}, {2.0, 4, 2.0, true}, {0.5, 30, 1.0}};
-    for (const CachePolicy& policy : policies) {
+    // The last case holds thousands of keys, so the table grows and moves its keys.
+    const std::pair<CachePolicy, unsigned> cases[] = {
+        {{1.0, 8, 3.0}, 40}, {{2.0, 4, 2.0, true}, 40}, {{0.5, 30, 1.0}, 40}, {{1.0, 500, 2.0}, 3000}};
+    for (const auto& [policy, keys] : cases) {
         TimestampCache cache(policy);
         PlainCache model(policy);
         double now = 1'700'000'000.0;
@@ -158,7 +160,7 @@ TEST(TimestampCache, AnswersAndForgetsLikeThePlainModel) {
             } else if (roll < 60) {
                 now += (rng() % 4) * 0.25;  // often the same time again
             }
-            const std::string key = "k" + std::to_string(rng() % 40);
+            const std::string key = "k" + std::to_string(rng() % keys);
             const int op = static_cast<int>(rng() % 3);
             bool got = false, want = false;
             if (op == 0) {
@@ -174,6 +176,7 @@ TEST(TimestampCache, AnswersAndForgetsLikeThePlainModel) {
             }
             ASSERT_EQ(got, want) << "step " << step;
             ASSERT_EQ(cache.size(), model.times().size()) << "step " << step;
+            if (keys > 100 && step % 500 != 0) continue;
             for (const auto& [k, t] : model.times()) ASSERT_TRUE(cache.contains(k)) << k << " step " << step;
         }
     }
