@@ -19,30 +19,34 @@ bool is_false(const Value& v) {
 
 // Gifts of type 1 are streakable: only the final update of a running combo passes.
 bool streak_still_running(const Value& event, const Value& gift) {
-    const Value* type_v = nullptr;
-    for (const Value* c : {&gift.get("type"), &gift.get("gift_type"), &gift.get("info").get("type")}) {
-        if (!c->is_null()) {
-            type_v = c;
-            break;
-        }
-    }
-    if (!type_v || type_v->to_int() != 1) return false;
+    // Read in turn: most gifts carry the first.
+    const Value* type_v = &gift.get("type");
+    if (type_v->is_null()) type_v = &gift.get("gift_type");
+    if (type_v->is_null()) type_v = &gift.get("info").get("type");
+    if (type_v->is_null() || type_v->to_int() != 1) return false;
     const Value& streaking = event.get("streaking");
     if (streaking.is_bool() && streaking.as_bool()) return true;
     if (streaking.is_null()) {
-        const Value& end = event.get("repeat_end").is_null() ? gift.get("repeat_end") : event.get("repeat_end");
+        const Value& event_end = event.get("repeat_end");
+        const Value& end = event_end.is_null() ? gift.get("repeat_end") : event_end;
         const bool ended = (end.is_bool() && end.as_bool()) || (end.is_number() && end.to_real() == 1.0);
         return !ended;
     }
     return false;
 }
 
+// The first present of `first`, then of what `second` reads (only read when needed); null
+// when neither is present.
+template <class Read>
+const Value& present_or(const Value& first, Read second) {
+    return first.present() ? first : first_present_of({&second()});
+}
+
 std::string gift_viewer_key(const Value& event, const std::string& display_id) {
-    const Value& user = event.get("user");
-    const Value& v = first_present_of(
-        {&first_present(user, {"unique_id", "uniqueId", "username", "display_id", "displayId", "user_id", "userId"}),
-         &first_present(event, {"user_id", "userId"})});
-    std::string key = v.present() ? trim(v.to_text()) : std::string();
+    const Value& v = present_or(
+        first_present(event.get("user"), {"unique_id", "uniqueId", "username", "display_id", "displayId", "user_id", "userId"}),
+        [&]() -> const Value& { return first_present(event, {"user_id", "userId"}); });
+    std::string key = v.present() ? v.trimmed_text() : std::string();
     return key.empty() ? display_id : key;
 }
 
@@ -62,22 +66,27 @@ void TriggerEventHandlers::on_gift(const Value& event) {
     const Value& gift = event.get("gift");
     if (streak_still_running(event, gift)) return;
     const double now = _p.clock.now();
-    const Value& id_v = first_present_of({&first_present(event, {"id", "msg_id", "message_id"}),
-                                          &first_present(event.get("common"), {"msg_id", "msgId"})});
-    const std::string event_id = id_v.present() ? trim(id_v.to_text()) : std::string();
+    const Value& id_v = present_or(first_present(event, {"id", "msg_id", "message_id"}), [&]() -> const Value& {
+        return first_present(event.get("common"), {"msg_id", "msgId"});
+    });
+    const std::string event_id = id_v.present() ? id_v.trimmed_text() : std::string();
     if (!event_id.empty() && _p.intake.with_caches([&](IntakeCaches& c) {
             return c._gift_last_processed_ids.accept_and_record(event_id, now);
         })) {
         return;
     }
-    const std::string gift_name = gift.get("name").is_null() ? std::string() : gift.get("name").to_text();
+    const Value& name_v = gift.get("name");
+    const std::string gift_name = name_v.is_null() ? std::string() : name_v.to_text();
     const Value& gid = first_present(gift, {"id", "gift_id"});
     const std::string gift_id = gid.present() ? gid.to_text() : std::string();
     const ViewerInfo viewer = safe_user_info(event);
     const std::string viewer_key = gift_viewer_key(event, viewer.user_id);
     const long long count =
-        first_present_of({&gift.get("repeat_count"), &event.get("repeat_count")}).to_int().value_or(1);
-    const Value& total_v = gift.get("total_count").is_null() ? event.get("total_count") : gift.get("total_count");
+        present_or(gift.get("repeat_count"), [&]() -> const Value& { return event.get("repeat_count"); })
+            .to_int()
+            .value_or(1);
+    const Value& gift_total = gift.get("total_count");
+    const Value& total_v = gift_total.is_null() ? event.get("total_count") : gift_total;
     const std::optional<long long> total = total_v.is_null() ? std::nullopt : total_v.to_int();
     if (!AudienceScopes(_p.store).user_matches_gift_scope(viewer.user_obj)) return;
 
@@ -85,7 +94,8 @@ void TriggerEventHandlers::on_gift(const Value& event) {
     if (identity.empty()) identity = _p.gifts.normalize_gift_name(gift_name);
     if (identity.empty()) identity = gift_name;
     const std::string combo_key = viewer_key + "|" + identity;
-    const Value& repeat_end = gift.get("repeat_end").is_null() ? event.get("repeat_end") : gift.get("repeat_end");
+    const Value& gift_end = gift.get("repeat_end");
+    const Value& repeat_end = gift_end.is_null() ? event.get("repeat_end") : gift_end;
     const bool open = is_false(repeat_end);
     const long long event_count = std::max(1LL, count);
     const std::string signature = viewer_key + "|" + identity + "|" + std::to_string(count) + "|" +
