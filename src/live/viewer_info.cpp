@@ -237,21 +237,28 @@ bool tts_scope_admits(const std::string& label, const Value& user_obj, const std
     return true;
 }
 
-std::string AudienceScopes::_label(const char* key) const {
-    const Json value = _state.setting(key);
-    return value.is_null() ? std::string(SCOPE_EVERYONE) : json_as_text(value);
+std::optional<std::string> AudienceScopes::_label_unless_everyone(const char* key) const {
+    return _state.read([key](const StateStore::Collections& c) -> std::optional<std::string> {
+        const auto it = c.settings.find(key);
+        if (it == c.settings.end() || it->is_null()) return std::nullopt;
+        if (it->is_string() && it->get_ref<const std::string&>() == SCOPE_EVERYONE) return std::nullopt;
+        return json_as_text(*it);
+    });
 }
 
 bool AudienceScopes::user_matches_gift_scope(const Value& user_obj) const {
-    return gift_or_like_scope_admits(_label("gift_scope"), user_obj);
+    const auto label = _label_unless_everyone("gift_scope");
+    return !label || gift_or_like_scope_admits(*label, user_obj);
 }
 
 bool AudienceScopes::user_matches_like_scope(const Value& user_obj) const {
-    return gift_or_like_scope_admits(_label("like_scope"), user_obj);
+    const auto label = _label_unless_everyone("like_scope");
+    return !label || gift_or_like_scope_admits(*label, user_obj);
 }
 
 bool AudienceScopes::user_matches_tts_scope(const Value& user_obj, const std::optional<RoleFlags>& role_flags) const {
-    return tts_scope_admits(_label("tts_scope"), user_obj, role_flags);
+    const auto label = _label_unless_everyone("tts_scope");
+    return !label || tts_scope_admits(*label, user_obj, role_flags);
 }
 
 }  // namespace krv::live

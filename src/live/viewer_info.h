@@ -55,7 +55,9 @@ public:
     bool user_matches_tts_scope(const Value& user_obj, const std::optional<RoleFlags>& role_flags = std::nullopt) const;
 
 private:
-    std::string _label(const char* key) const;
+    // The scope's label, or nothing for "Herkes" (also what an absent or null setting means),
+    // which every scope admits: the usual setting is decided in place, without a copy.
+    std::optional<std::string> _label_unless_everyone(const char* key) const;
 
     const StateStore& _state;
 };

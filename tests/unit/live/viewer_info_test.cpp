@@ -172,6 +172,12 @@ TEST(AudienceScope, ReadsEachScopeFromItsOwnSetting) {
 
     state.update([](StateStore::Collections& c) { c.settings.erase("tts_scope"); });
     EXPECT_TRUE(scopes.user_matches_tts_scope(Value()));  // missing key means everyone
+    state.set_setting("tts_scope", nullptr);
+    EXPECT_TRUE(scopes.user_matches_tts_scope(Value()));  // so does null
+    state.set_setting("tts_scope", 5);
+    EXPECT_FALSE(scopes.user_matches_tts_scope(Value()));  // any other label needs a viewer
+    state.set_setting("gift_scope", "Herkes");
+    EXPECT_TRUE(scopes.user_matches_gift_scope(plain));
 }
 
 }  // namespace
