@@ -109,17 +109,17 @@ void TriggerEventHandlers::on_gift(const Value& event) {
             c._gift_event_cache[combo_key] = {now, *total};
             return Outcome::total;
         }
-        if (auto it = c._gift_event_cache.find(combo_key);
-            it != c._gift_event_cache.end() && now - it->second.time < BURST_S && it->second.count == event_count) {
+        // One look-up per map: a new key's zero entry never counts as seen.
+        auto [seen, new_combo] = c._gift_event_cache.try_emplace(combo_key);
+        if (!new_combo && now - seen->second.time < BURST_S && seen->second.count == event_count) {
             return Outcome::drop;
         }
-        c._gift_event_cache[combo_key] = {now, event_count};
-        if (auto it = c._gift_last_processed.find(combo_key); it != c._gift_last_processed.end() &&
-                                                              now - it->second.time < SINGLE_GIFT_S &&
-                                                              it->second.count == 1 && event_count == 1) {
+        seen->second = {now, event_count};
+        auto [last, new_last] = c._gift_last_processed.try_emplace(combo_key);
+        if (!new_last && now - last->second.time < SINGLE_GIFT_S && last->second.count == 1 && event_count == 1) {
             return Outcome::drop;
         }
-        c._gift_last_processed[combo_key] = {now, event_count};
+        last->second = {now, event_count};
         return Outcome::plain;
     });
     if (outcome == Outcome::drop) return;
