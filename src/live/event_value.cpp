@@ -43,6 +43,12 @@ const Value* find_member(const Value::Members& members, std::string_view name) {
 
 }  // namespace
 
+std::uint64_t Value::name_bits(const Members& members) {
+    std::uint64_t bits = 0;
+    for (const auto& [name, value] : members) bits |= name_bit(name);
+    return bits;
+}
+
 Value Value::boolean(bool b) {
     Value v;
     v._kind = Kind::boolean;
@@ -81,6 +87,7 @@ Value Value::list(std::vector<Value> items) {
 Value Value::map(Members entries) {
     Value v;
     v._kind = Kind::map;
+    v._names = name_bits(entries);
     v._members = std::make_shared<const Members>(std::move(entries));
     return v;
 }
@@ -88,6 +95,7 @@ Value Value::map(Members entries) {
 Value Value::object(Members attributes, std::optional<Members> as_dict) {
     Value v;
     v._kind = Kind::object;
+    v._names = name_bits(attributes);
     v._members = std::make_shared<const Members>(std::move(attributes));
     if (as_dict) v._dict = std::make_shared<const Members>(std::move(*as_dict));
     return v;
@@ -99,13 +107,13 @@ const Value& Value::find(const Members& members, std::string_view name) {
 }
 
 const Value& Value::attr(std::string_view name) const {
-    if (_kind != Kind::object || !_members) return null_value();
+    if (_kind != Kind::object || !_members || !(_names & name_bit(name))) return null_value();
     const Value* found = find_member(*_members, name);
     return found ? *found : null_value();
 }
 
 const Value& Value::key(std::string_view name) const {
-    if (_kind != Kind::map || !_members) return null_value();
+    if (_kind != Kind::map || !_members || !(_names & name_bit(name))) return null_value();
     const Value* found = find_member(*_members, name);
     return found ? *found : null_value();
 }

@@ -74,6 +74,16 @@ public:
     bool as_bool() const { return _bool; }
 
 private:
+    // One bit per member name, chosen by name_bit(): a clear bit means no member has that name,
+    // so most reads of an absent attribute end without comparing any names.
+    static std::uint64_t name_bit(std::string_view name) {
+        if (name.empty()) return 1;
+        const auto front = static_cast<unsigned char>(name.front());
+        const auto back = static_cast<unsigned char>(name.back());
+        return std::uint64_t{1} << ((name.size() * 7 + front + back * 3) & 63);
+    }
+    static std::uint64_t name_bits(const Members& members);
+
     Kind _kind = Kind::null;
     bool _bool = false;
     long long _int = 0;
@@ -82,6 +92,7 @@ private:
     std::shared_ptr<const std::vector<Value>> _items;
     std::shared_ptr<const Members> _members;
     std::shared_ptr<const Members> _dict;
+    std::uint64_t _names = 0;  // of _members
 };
 
 // The first present value among the named attributes/keys of v (null when none is).
