@@ -117,9 +117,10 @@ void CommentHandler::on_comment(const Value& event) {
     const bool will_read = decision.allowed && now >= _p.reader.tts_enabled_at();
 
     EventLogs* logs = &_p.logs;
-    const std::string line = comment_log_line(viewer.user_id, comment, tag, will_read);
+    std::string line = comment_log_line(viewer.user_id, comment, tag, will_read);
     try {
-        _p.ui.post_ui([logs, line] { logs->append(EventLog::comment, line); });
+        // Moved in: a copied const capture would be copied again as the task is moved along.
+        _p.ui.post_ui([logs, line = std::move(line)] { logs->append(EventLog::comment, line); });
     } catch (...) {
         // A log line that cannot be posted is lost; the comment is still read.
     }
