@@ -29,6 +29,12 @@ std::vector<char32_t> utf8_decode(std::string_view text) {
     cps.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
+        // An ASCII byte is its own code point; the library is for the rest.
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            cps.push_back(static_cast<char32_t>(text[i]));
+            ++i;
+            continue;
+        }
         utf8proc_int32_t cp = 0;
         auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
                                   static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
@@ -44,6 +50,10 @@ std::vector<char32_t> utf8_decode(std::string_view text) {
 }
 
 void utf8_append(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));  // ASCII is its own UTF-8
+        return;
+    }
     utf8proc_uint8_t buf[4];
     auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), buf);
     if (n <= 0) n = utf8proc_encode_char(0xFFFD, buf);
@@ -71,11 +81,13 @@ std::string utf8_prefix(std::string_view text, std::size_t max_chars) {
 bool is_unicode_space(char32_t cp) {
     if (cp == 0x1C || cp == 0x1D || cp == 0x1E || cp == 0x1F || cp == 0x85) return true;
     if (cp >= 0x09 && cp <= 0x0D) return true;
+    if (cp < 0x80) return cp == U' ';  // the only ASCII space separator
     auto cat = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
     return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
 }
 
 bool is_letter_or_number(char32_t cp) {
+    if (cp < 0x80) return (cp >= U'0' && cp <= U'9') || ((cp | 0x20) >= U'a' && (cp | 0x20) <= U'z');
     switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
         case UTF8PROC_CATEGORY_LU:
         case UTF8PROC_CATEGORY_LL:
