@@ -3,6 +3,8 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -20,6 +22,64 @@ std::string map_with(std::string_view text, int options) {
     if (n < 0) return clean;
     std::unique_ptr<utf8proc_uint8_t, void (*)(void*)> guard(out, std::free);
     return std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n));
+}
+
+// Where fold_char puts a character that is not a letter or number (a space, never part of
+// a letter's UTF-8).
+constexpr char FOLD_GAP = ' ';
+
+// What one character adds to normalize_text_for_filter's text: the letters and numbers of
+// its compatibility decomposition lowered (dotless i read as i) in UTF-8, FOLD_GAP for each
+// other part; combining marks add nothing.
+void fold_char(char32_t cp, std::string& folded) {
+    auto take = [&](char32_t part) {
+        if (utf8proc_get_property(static_cast<utf8proc_int32_t>(part))->combining_class != 0) return;
+        part = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(part)));
+        if (part == 0x0131) part = U'i';  // dotless i
+        if (is_letter_or_number(part)) {
+            utf8_append(folded, part);
+        } else {
+            folded.push_back(FOLD_GAP);
+        }
+    };
+    constexpr auto OPTIONS = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE);
+    utf8proc_int32_t parts[32];
+    int boundclass = UTF8PROC_BOUNDCLASS_START;
+    const auto count = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(cp), parts,
+                                               static_cast<utf8proc_ssize_t>(std::size(parts)), OPTIONS, &boundclass);
+    if (count <= 0 || count > static_cast<utf8proc_ssize_t>(std::size(parts))) {
+        take(cp);
+        return;
+    }
+    for (utf8proc_ssize_t k = 0; k < count; ++k) take(static_cast<char32_t>(parts[k]));
+}
+
+// fold_char of every two-byte character (U+0080 to U+07FF: accented Latin, Greek, Cyrillic,
+// Hebrew, Arabic), worked out once: nearly every Turkish comment has some.
+class TwoByteFolds {
+public:
+    TwoByteFolds() {
+        for (char32_t cp = FIRST; cp < END; ++cp) {
+            _starts[cp - FIRST] = static_cast<std::uint32_t>(_folded.size());
+            fold_char(cp, _folded);
+        }
+        _starts[END - FIRST] = static_cast<std::uint32_t>(_folded.size());
+    }
+    std::string_view of(char32_t cp) const {
+        const std::uint32_t start = _starts[cp - FIRST];
+        return std::string_view(_folded).substr(start, _starts[cp - FIRST + 1] - start);
+    }
+
+private:
+    static constexpr char32_t FIRST = 0x80;
+    static constexpr char32_t END = 0x800;
+    std::string _folded;
+    std::array<std::uint32_t, END - FIRST + 1> _starts{};
+};
+
+const TwoByteFolds& two_byte_folds() {
+    static const TwoByteFolds FOLDS;
+    return FOLDS;
 }
 
 }  // namespace
@@ -135,33 +195,31 @@ std::string normalize_text_for_filter(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     bool pending_space = false;
-    auto take = [&](char32_t cp) {
-        if (utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->combining_class != 0) return;
-        cp = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
-        if (cp == 0x0131) cp = U'i';  // dotless i
-        if (!is_letter_or_number(cp)) {
+    auto put = [&](char c) {
+        if (c == FOLD_GAP) {
             pending_space = true;
             return;
         }
         if (pending_space && !out.empty()) out.push_back(' ');
         pending_space = false;
-        utf8_append(out, cp);
+        out.push_back(c);
     };
-    constexpr auto OPTIONS = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE);
-    utf8proc_int32_t parts[32];
+    const TwoByteFolds& two_byte = two_byte_folds();
+    std::string folded;
     std::size_t i = 0;
     while (i < text.size()) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x80) {
             ++i;
             const bool alnum = (byte >= '0' && byte <= '9') || ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z');
-            if (!alnum) {
-                pending_space = true;
-                continue;
-            }
-            if (pending_space && !out.empty()) out.push_back(' ');
-            pending_space = false;
-            out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte | 0x20 : byte));
+            put(!alnum ? FOLD_GAP : static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte | 0x20 : byte));
+            continue;
+        }
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (byte >= 0xC2 && byte <= 0xDF && (next & 0xC0) == 0x80) {
+            const auto cp = static_cast<char32_t>(((byte & 0x1F) << 6) | (next & 0x3F));
+            i += 2;
+            for (char c : two_byte.of(cp)) put(c);
             continue;
         }
         utf8proc_int32_t cp = 0;
@@ -173,14 +231,9 @@ std::string normalize_text_for_filter(std::string_view text) {
         } else {
             i += static_cast<std::size_t>(n);
         }
-        int boundclass = UTF8PROC_BOUNDCLASS_START;
-        const auto count =
-            utf8proc_decompose_char(cp, parts, static_cast<utf8proc_ssize_t>(std::size(parts)), OPTIONS, &boundclass);
-        if (count <= 0 || count > static_cast<utf8proc_ssize_t>(std::size(parts))) {
-            take(static_cast<char32_t>(cp));
-            continue;
-        }
-        for (utf8proc_ssize_t k = 0; k < count; ++k) take(static_cast<char32_t>(parts[k]));
+        folded.clear();
+        fold_char(static_cast<char32_t>(cp), folded);
+        for (char c : folded) put(c);
     }
     return out;
 }

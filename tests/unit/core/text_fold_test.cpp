@@ -2,7 +2,9 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/text_fold.h"
 
@@ -103,4 +105,55 @@ TEST(TextFold, Utf8RoundTripsMixedText) {
     }
     EXPECT_EQ(krv::utf8_encode(krv::utf8_decode("ok\xff ok")), "ok\uFFFD ok");
     EXPECT_EQ(krv::utf8_length("İ😀 a"), 4u);
+}
+
+namespace {
+
+// The fold as its description reads, over the whole text at once: the library's compatibility
+// decomposition, combining marks dropped, lower case with dotless i as i, the rest made spaces.
+std::string fold_whole_text(const std::string& text) {
+    utf8proc_uint8_t* nfkd = nullptr;
+    const auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                                static_cast<utf8proc_ssize_t>(text.size()), &nfkd,
+                                static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE));
+    const std::string decomposed(reinterpret_cast<const char*>(nfkd), static_cast<std::size_t>(n));
+    std::free(nfkd);
+    std::string out;
+    bool gap = false;
+    for (char32_t cp : krv::utf8_decode(decomposed)) {
+        if (utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->combining_class != 0) continue;
+        cp = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
+        if (cp == 0x0131) cp = U'i';
+        if (!krv::is_letter_or_number(cp)) {
+            gap = true;
+            continue;
+        }
+        if (gap && !out.empty()) out.push_back(' ');
+        gap = false;
+        krv::utf8_append(out, cp);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(TextFold, EveryTwoByteCharacterFoldsAsTheWholeTextWould) {
+    std::vector<std::string> chars;
+    for (char32_t cp = 0x80; cp < 0x800; ++cp) {
+        std::string c;
+        krv::utf8_append(c, cp);
+        chars.push_back(c);
+    }
+    // Longer characters beside them, folded character by character.
+    for (const char* c : {"😀", "👍", "\u3000", "ﬁ", "①", "Ｆ", "\u1E9E", "\u0130", "\uFDFA", "\uAC00", "\u0301"}) {
+        chars.emplace_back(c);
+    }
+    for (const std::string& c : chars) {
+        for (const std::string& text : {c, "İ" + c + "ş", "a " + c + c + "_9", c + "\u0301 x", c + "ı"}) {
+            ASSERT_EQ(krv::normalize_text_for_filter(text), fold_whole_text(text)) << text;
+        }
+    }
+    for (const char* text : {"", " ", "\t \n", "Çok GÜZEL!! 😀", "ŞEREFSİZ ılık ıĞdır", "selam 👍👍 İ ı Ş"}) {
+        EXPECT_EQ(krv::normalize_text_for_filter(text), fold_whole_text(text)) << text;
+    }
 }
