@@ -1,5 +1,6 @@
 #include "core/event_logs.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/text_fold.h"
@@ -9,12 +10,13 @@ namespace krv {
 std::string comment_log_line(const std::string& user_id, const std::string& comment, const std::string& tag,
                              bool will_read) {
     // Built in one buffer: a chain of `+` makes a string per step (a line per comment).
-    const std::string_view shown_tag = tag.empty() ? std::string_view("Herkes") : std::string_view(tag);
-    const std::string_view verdict = will_read ? "OKUNUR" : "OKUNMAZ";
-    std::string line;
-    line.reserve(user_id.size() + comment.size() + shown_tag.size() + verdict.size() + 8);
-    line.append(user_id).append(": ").append(comment).append(" [").append(shown_tag).append("] (");
-    line.append(verdict).append(")");
+    const std::string_view pieces[] = {user_id, ": ", comment, " [", tag.empty() ? std::string_view("Herkes") : tag,
+                                       "] (", will_read ? "OKUNUR" : "OKUNMAZ", ")"};
+    std::size_t size = 0;
+    for (std::string_view piece : pieces) size += piece.size();
+    std::string line(size, ' ');
+    char* at = line.data();
+    for (std::string_view piece : pieces) at = std::copy(piece.begin(), piece.end(), at);
     return line;
 }
 
