@@ -1,13 +1,23 @@
 #include "core/event_logs.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "core/text_fold.h"
 
 namespace krv {
 
 std::string comment_log_line(const std::string& user_id, const std::string& comment, const std::string& tag,
                              bool will_read) {
-    return user_id + ": " + comment + " [" + (tag.empty() ? std::string("Herkes") : tag) + "] (" +
-           (will_read ? "OKUNUR" : "OKUNMAZ") + ")";
+    // Built in one buffer: a chain of `+` makes a string per step (a line per comment).
+    const std::string_view pieces[] = {user_id, ": ", comment, " [", tag.empty() ? std::string_view("Herkes") : tag,
+                                       "] (", will_read ? "OKUNUR" : "OKUNMAZ", ")"};
+    std::size_t size = 0;
+    for (std::string_view piece : pieces) size += piece.size();
+    std::string line(size, ' ');
+    char* at = line.data();
+    for (std::string_view piece : pieces) at = std::copy(piece.begin(), piece.end(), at);
+    return line;
 }
 
 std::string comment_system_line(const std::string& text) { return "[SİSTEM] " + text; }

@@ -3,6 +3,8 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -22,6 +24,64 @@ std::string map_with(std::string_view text, int options) {
     return std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n));
 }
 
+// Where fold_char puts a character that is not a letter or number (a space, never part of
+// a letter's UTF-8).
+constexpr char FOLD_GAP = ' ';
+
+// What one character adds to normalize_text_for_filter's text: the letters and numbers of
+// its compatibility decomposition lowered (dotless i read as i) in UTF-8, FOLD_GAP for each
+// other part; combining marks add nothing.
+void fold_char(char32_t cp, std::string& folded) {
+    auto take = [&](char32_t part) {
+        if (utf8proc_get_property(static_cast<utf8proc_int32_t>(part))->combining_class != 0) return;
+        part = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(part)));
+        if (part == 0x0131) part = U'i';  // dotless i
+        if (is_letter_or_number(part)) {
+            utf8_append(folded, part);
+        } else {
+            folded.push_back(FOLD_GAP);
+        }
+    };
+    constexpr auto OPTIONS = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE);
+    utf8proc_int32_t parts[32];
+    int boundclass = UTF8PROC_BOUNDCLASS_START;
+    const auto count = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(cp), parts,
+                                               static_cast<utf8proc_ssize_t>(std::size(parts)), OPTIONS, &boundclass);
+    if (count <= 0 || count > static_cast<utf8proc_ssize_t>(std::size(parts))) {
+        take(cp);
+        return;
+    }
+    for (utf8proc_ssize_t k = 0; k < count; ++k) take(static_cast<char32_t>(parts[k]));
+}
+
+// fold_char of every two-byte character (U+0080 to U+07FF: accented Latin, Greek, Cyrillic,
+// Hebrew, Arabic), worked out once: nearly every Turkish comment has some.
+class TwoByteFolds {
+public:
+    TwoByteFolds() {
+        for (char32_t cp = FIRST; cp < END; ++cp) {
+            _starts[cp - FIRST] = static_cast<std::uint32_t>(_folded.size());
+            fold_char(cp, _folded);
+        }
+        _starts[END - FIRST] = static_cast<std::uint32_t>(_folded.size());
+    }
+    std::string_view of(char32_t cp) const {
+        const std::uint32_t start = _starts[cp - FIRST];
+        return std::string_view(_folded).substr(start, _starts[cp - FIRST + 1] - start);
+    }
+
+private:
+    static constexpr char32_t FIRST = 0x80;
+    static constexpr char32_t END = 0x800;
+    std::string _folded;
+    std::array<std::uint32_t, END - FIRST + 1> _starts{};
+};
+
+const TwoByteFolds& two_byte_folds() {
+    static const TwoByteFolds FOLDS;
+    return FOLDS;
+}
+
 }  // namespace
 
 std::vector<char32_t> utf8_decode(std::string_view text) {
@@ -29,6 +89,12 @@ std::vector<char32_t> utf8_decode(std::string_view text) {
     cps.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
+        // An ASCII byte is its own code point; the library is for the rest.
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            cps.push_back(static_cast<char32_t>(text[i]));
+            ++i;
+            continue;
+        }
         utf8proc_int32_t cp = 0;
         auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
                                   static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
@@ -44,6 +110,10 @@ std::vector<char32_t> utf8_decode(std::string_view text) {
 }
 
 void utf8_append(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));  // ASCII is its own UTF-8
+        return;
+    }
     utf8proc_uint8_t buf[4];
     auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), buf);
     if (n <= 0) n = utf8proc_encode_char(0xFFFD, buf);
@@ -71,11 +141,13 @@ std::string utf8_prefix(std::string_view text, std::size_t max_chars) {
 bool is_unicode_space(char32_t cp) {
     if (cp == 0x1C || cp == 0x1D || cp == 0x1E || cp == 0x1F || cp == 0x85) return true;
     if (cp >= 0x09 && cp <= 0x0D) return true;
+    if (cp < 0x80) return cp == U' ';  // the only ASCII space separator
     auto cat = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
     return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
 }
 
 bool is_letter_or_number(char32_t cp) {
+    if (cp < 0x80) return (cp >= U'0' && cp <= U'9') || ((cp | 0x20) >= U'a' && (cp | 0x20) <= U'z');
     switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
         case UTF8PROC_CATEGORY_LU:
         case UTF8PROC_CATEGORY_LL:
@@ -123,33 +195,31 @@ std::string normalize_text_for_filter(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     bool pending_space = false;
-    auto take = [&](char32_t cp) {
-        if (utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->combining_class != 0) return;
-        cp = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
-        if (cp == 0x0131) cp = U'i';  // dotless i
-        if (!is_letter_or_number(cp)) {
+    auto put = [&](char c) {
+        if (c == FOLD_GAP) {
             pending_space = true;
             return;
         }
         if (pending_space && !out.empty()) out.push_back(' ');
         pending_space = false;
-        utf8_append(out, cp);
+        out.push_back(c);
     };
-    constexpr auto OPTIONS = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE);
-    utf8proc_int32_t parts[32];
+    const TwoByteFolds& two_byte = two_byte_folds();
+    std::string folded;
     std::size_t i = 0;
     while (i < text.size()) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x80) {
             ++i;
             const bool alnum = (byte >= '0' && byte <= '9') || ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z');
-            if (!alnum) {
-                pending_space = true;
-                continue;
-            }
-            if (pending_space && !out.empty()) out.push_back(' ');
-            pending_space = false;
-            out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte | 0x20 : byte));
+            put(!alnum ? FOLD_GAP : static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte | 0x20 : byte));
+            continue;
+        }
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (byte >= 0xC2 && byte <= 0xDF && (next & 0xC0) == 0x80) {
+            const auto cp = static_cast<char32_t>(((byte & 0x1F) << 6) | (next & 0x3F));
+            i += 2;
+            for (char c : two_byte.of(cp)) put(c);
             continue;
         }
         utf8proc_int32_t cp = 0;
@@ -161,14 +231,9 @@ std::string normalize_text_for_filter(std::string_view text) {
         } else {
             i += static_cast<std::size_t>(n);
         }
-        int boundclass = UTF8PROC_BOUNDCLASS_START;
-        const auto count =
-            utf8proc_decompose_char(cp, parts, static_cast<utf8proc_ssize_t>(std::size(parts)), OPTIONS, &boundclass);
-        if (count <= 0 || count > static_cast<utf8proc_ssize_t>(std::size(parts))) {
-            take(static_cast<char32_t>(cp));
-            continue;
-        }
-        for (utf8proc_ssize_t k = 0; k < count; ++k) take(static_cast<char32_t>(parts[k]));
+        folded.clear();
+        fold_char(static_cast<char32_t>(cp), folded);
+        for (char c : folded) put(c);
     }
     return out;
 }

@@ -12,11 +12,13 @@ namespace krv::live {
 namespace {
 
 bool is_decimal_digit(char32_t cp) {
+    if (cp < 0x80) return cp >= U'0' && cp <= U'9';  // the only ASCII decimal digits
     return utf8proc_category(static_cast<utf8proc_int32_t>(cp)) == UTF8PROC_CATEGORY_ND;
 }
 
 // Decimal digits come in runs of ten, zero first; a digit's value is its place in the run.
 int digit_value(char32_t cp) {
+    if (cp <= U'9') return static_cast<int>(cp - U'0');  // ASCII: the run starts at '0'
     char32_t start = cp;
     while (start > 0 && is_decimal_digit(start - 1)) --start;
     return static_cast<int>((cp - start) % 10);
@@ -64,7 +66,7 @@ bool setting_truthy(const Json& v) {
 std::optional<GiftAnnouncement> _parse_gift_from_comment(std::string_view text, const GiftNameLookup& gifts) {
     // The tail needs an ASCII "x", a byte no other character's UTF-8 contains: most comments
     // end here, undecoded.
-    if (text.find_first_of("xX") == std::string_view::npos) return std::nullopt;
+    if (text.find('x') == std::string_view::npos && text.find('X') == std::string_view::npos) return std::nullopt;
     const std::vector<char32_t> cps = utf8_decode(trim(text));
     if (cps.empty()) return std::nullopt;
 
@@ -117,9 +119,10 @@ void CommentHandler::on_comment(const Value& event) {
     const bool will_read = decision.allowed && now >= _p.reader.tts_enabled_at();
 
     EventLogs* logs = &_p.logs;
-    const std::string line = comment_log_line(viewer.user_id, comment, tag, will_read);
+    std::string line = comment_log_line(viewer.user_id, comment, tag, will_read);
     try {
-        _p.ui.post_ui([logs, line] { logs->append(EventLog::comment, line); });
+        // Moved in: a copied const capture would be copied again as the task is moved along.
+        _p.ui.post_ui([logs, line = std::move(line)] { logs->append(EventLog::comment, line); });
     } catch (...) {
         // A log line that cannot be posted is lost; the comment is still read.
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <sstream>
 
@@ -188,6 +189,7 @@ TEST_F(CommentHandlerTest, StaleAttemptOrNotListeningDoesNothing) {
 
 TEST(ParseGiftFromComment, AnnouncementTable) {
     Catalogue catalogue;
+    catalogue.names.push_back("🌹 ");  // no letters to normalise: found by its lowered, trimmed name
     struct Case {
         const char* text;
         std::optional<GiftAnnouncement> expected;
@@ -210,6 +212,22 @@ TEST(ParseGiftFromComment, AnnouncementTable) {
         {"Rose\nx5", GiftAnnouncement{"Rose", 5}},
         {"Ro\nse x5", std::nullopt},
         {"", std::nullopt},
+        // Digits, blanks and letters beyond ASCII read as before beside ASCII ones.
+        {"ROSE X5", GiftAnnouncement{"Rose", 5}},
+        {"Rose x\uFF15", GiftAnnouncement{"Rose", 5}},  // fullwidth five
+        {"Rose x1\u0662", GiftAnnouncement{"Rose", 12}},
+        {"Rose x 007", GiftAnnouncement{"Rose", 7}},
+        {"Rose x00", std::nullopt},
+        {"Rose x99999999999999999999", GiftAnnouncement{"Rose", LLONG_MAX}},
+        {"\tRose\u3000x\u00a02 \u3000", GiftAnnouncement{"Rose", 2}},
+        {"Rose x5 😀", std::nullopt},
+        {"😀 x5", std::nullopt},
+        {"İ x5", std::nullopt},
+        {"ı x5", std::nullopt},
+        {"Şeker x3", std::nullopt},
+        {"🌹 x3", GiftAnnouncement{"🌹 ", 3}},
+        {" \t ", std::nullopt},
+        {"x", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(_parse_gift_from_comment(c.text, catalogue), c.expected) << c.text;
 }

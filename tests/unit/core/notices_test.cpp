@@ -91,6 +91,9 @@ TEST(CenterWindow, PlacesAtTheMiddleClampedToTheCorner) {
 TEST(EventLogLines, CommentAndSystemLinesAndEllipsize) {
     EXPECT_EQ(krv::comment_log_line("ayse", "selam", "", false), "ayse: selam [Herkes] (OKUNMAZ)");
     EXPECT_EQ(krv::comment_log_line("mod1", "merhaba", "Mod", true), "mod1: merhaba [Mod] (OKUNUR)");
+    EXPECT_EQ(krv::comment_log_line("", "", "", true), ":  [Herkes] (OKUNUR)");
+    EXPECT_EQ(krv::comment_log_line("İzleyici ı", "ŞEKER 😀 çok güzel yayın, herkese selam!", "Abone", false),
+              "İzleyici ı: ŞEKER 😀 çok güzel yayın, herkese selam! [Abone] (OKUNMAZ)");
     EXPECT_EQ(krv::comment_system_line("Siri açıldı"), "[SİSTEM] Siri açıldı");
     struct Case {
         std::string in;
