@@ -83,6 +83,19 @@ std::string join(const std::vector<std::string>& parts, std::size_t count, char 
 
 std::string normalize_gift_name(std::string_view text) {
     if (text.empty()) return {};
+    // Plain ASCII keeps its letters and digits, lowered: what the steps below give it, without
+    // decoding (a gift name is folded on every gift and every "x" in chat).
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out;
+        for (char c : text) {
+            if (c >= 'A' && c <= 'Z') {
+                out.push_back(static_cast<char>(c | 0x20));
+            } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+                out.push_back(c);
+            }
+        }
+        return out;
+    }
     std::string step = trim(underscores_to_blanks(std::string(text)));
     step = nfkd(lower_ordinary(step));
     std::string out;

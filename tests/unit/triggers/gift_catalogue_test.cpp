@@ -27,6 +27,16 @@ TEST(NormalizeGiftName, FoldsCaseMarksAndPunctuation) {
     for (const auto& [in, want] : cases) EXPECT_EQ(normalize_gift_name(in), want) << in;
 }
 
+// Plain ASCII names take a shortcut; a trailing combining mark (which the fold drops) sends
+// the same name the general way, and both must agree for every ASCII character.
+TEST(NormalizeGiftName, PlainAsciiFoldsAsTheGeneralWayDoes) {
+    std::vector<std::string> names = {"Rose", " Rose_2 ", "TikTok\tUniverse", "a-b.c,d!e?f", "\x1F Lion \x7F", "__"};
+    for (int c = 1; c < 0x80; ++c) names.push_back("G" + std::string(1, static_cast<char>(c)) + "z");
+    for (const std::string& name : names) {
+        EXPECT_EQ(normalize_gift_name(name), normalize_gift_name(name + "\xCC\x81")) << name;
+    }
+}
+
 TEST(ParseGiftFileName, SplitsNameCoinAndId) {
     struct Case {
         const char* file;
