@@ -27,8 +27,8 @@ public:
                                          .wait = r.wait});
     }
     void queue_like(const std::string& viewer_id, const std::string& stable_user_key, long long batch_count,
-                    long long room_total, double wait) override {
-        _likes._queue_pending_like(viewer_id, stable_user_key, Json(batch_count), Json(room_total), wait);
+                    long long /*room_total*/, double wait) override {
+        _likes._queue_pending_like(viewer_id, stable_user_key, batch_count, wait);
     }
     void handle_simple_trigger(const std::string& trigger_type, const std::string& viewer_id) override {
         _simple.handle_simple_trigger(trigger_type, viewer_id);
