@@ -101,9 +101,9 @@ void GiftAggregator::_queue_pending_gift_view(const GiftReportView& r) {
     key.clear();
     append_pending_gift_key(key, report_user(r.stable_user, r.viewer_id), gift_id, r.gift_name);
     _pending.merge(key, r.wait, [&](PendingGift& p, bool fresh) {
-        if (fresh || !r.gift_name.empty()) p.gift_name = r.gift_name;
-        if (fresh || !gift_id.empty()) p.gift_id = gift_id;
-        if (fresh || !r.viewer_id.empty()) p.user_id = r.viewer_id;
+        if (fresh || !r.gift_name.empty()) set_pending_text(p.gift_name, r.gift_name);
+        if (fresh || !gift_id.empty()) set_pending_text(p.gift_id, gift_id);
+        if (fresh || !r.viewer_id.empty()) set_pending_text(p.user_id, r.viewer_id);
         if (p.user_id.empty()) p.user_id = "user";
         p.chat_count = std::max({p.chat_count, r.chat_count, 0LL});
         p.event_count = std::max({p.event_count, r.event_count, 0LL});

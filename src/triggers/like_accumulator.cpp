@@ -27,7 +27,7 @@ void LikeAccumulator::_queue_pending_like(const std::string& viewer_id, const st
                                           long long batch_count, double wait) {
     const long long batch = std::max(1LL, batch_count);
     _pending.merge(stable_user_key, wait, [&](PendingLike& p, bool fresh) {
-        if (fresh || !viewer_id.empty()) p.user_id = viewer_id;
+        if (fresh || !viewer_id.empty()) set_pending_text(p.user_id, viewer_id);
         if (p.user_id.empty()) p.user_id = "user";
         p.delta_sum += batch;
     });

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/scheduler.h"
@@ -13,6 +14,12 @@
 namespace krv {
 
 inline constexpr double MIN_PENDING_WAIT_S = 0.1;
+
+// Sets a text of a pending value. Nearly every report repeats the text already pending, and
+// comparing costs less than copying it again.
+inline void set_pending_text(std::string& text, std::string_view value) {
+    if (text != value) text.assign(value);
+}
 
 // Pending reports keyed by text, each with one restartable one-shot timer. Reports merge on
 // the connection runner thread; when a key has been quiet for its wait, the timer posts

@@ -127,6 +127,25 @@ TEST_F(GiftAggregationTest, ReportsWithinOneWindowMergeByMaximum) {
     EXPECT_EQ(agg->pending_count(), 0u);
 }
 
+TEST_F(GiftAggregationTest, MergedReportsKeepTheLatestNonEmptyTexts) {
+    GiftReport renamed = rose("Ayşe Y");
+    renamed.stable_user = "ayse";
+    renamed.gift_name = "Gül";
+    GiftReport blank = rose("");
+    blank.stable_user = "ayse";
+    blank.gift_name = "";
+    for (const GiftReport& r : {rose("ayse"), renamed, blank}) agg->_queue_pending_gift(r);
+    EXPECT_EQ(agg->pending_count(), 1u);
+    settle(1.0);
+    EXPECT_EQ(logs.texts(EventLog::gift).front(), "Ayşe Y: Gül x1");
+
+    // A key whose reports never name a viewer or the gift counts for "user", with no name.
+    logs.lines.clear();
+    for (int i = 0; i < 2; ++i) agg->_queue_pending_gift(blank);
+    settle(1.0);
+    EXPECT_EQ(logs.texts(EventLog::gift).front(), "user:  x1");
+}
+
 TEST_F(GiftAggregationTest, ViewersAndGiftIdsMakeSeparateKeys) {
     agg->_queue_pending_gift(rose("ayse"));
     agg->_queue_pending_gift(rose("mehmet"));
