@@ -15,12 +15,54 @@ std::string gift_id_text(const Json& gift_id) {
     return text;
 }
 
+namespace {
+
+// A gift id given as text: "" and "0" are none.
+std::string_view gift_id_of_text(std::string_view id) {
+    return id == "0" ? std::string_view() : id;
+}
+
+// Appends the text without the Unicode blanks around it. Text with a visible ASCII character at
+// each end, nearly every viewer key, is appended as it is, without a trimmed copy first.
+void append_trimmed(std::string& out, std::string_view text) {
+    auto plain_edge = [](char c) { return c > 0x20 && c < 0x7F; };
+    if (text.empty() || (plain_edge(text.front()) && plain_edge(text.back()))) {
+        out += text;
+    } else {
+        out += trim(text);
+    }
+}
+
+void append_pending_gift_key(std::string& out, std::string_view user, std::string_view gift_id,
+                             std::string_view gift_name) {
+    append_trimmed(out, user);
+    out += '|';
+    if (!gift_id.empty()) {
+        out += gift_id;
+        return;
+    }
+    const std::string normalized = normalize_gift_name(gift_name);
+    out += normalized.empty() ? gift_name : std::string_view(normalized);
+}
+
+std::string_view report_user(std::string_view stable_user, std::string_view viewer_id) {
+    return stable_user.empty() ? viewer_id : stable_user;
+}
+
+}  // namespace
+
 std::string pending_gift_key(const GiftReport& report) {
-    std::string user = trim(report.stable_user.empty() ? report.viewer_id : report.stable_user);
-    std::string part = gift_id_text(report.gift_id);
-    if (part.empty()) part = normalize_gift_name(report.gift_name);
-    if (part.empty()) part = report.gift_name;
-    return user + "|" + part;
+    std::string key;
+    append_pending_gift_key(key, report_user(report.stable_user, report.viewer_id), gift_id_text(report.gift_id),
+                            report.gift_name);
+    return key;
+}
+
+std::string pending_gift_key(const GiftReportView& report) {
+    std::string key;
+    append_pending_gift_key(key, report_user(report.stable_user, report.viewer_id), gift_id_of_text(report.gift_id),
+                            report.gift_name);
+    return key;
 }
 
 std::optional<long long> json_whole_number(const Json& value) {
@@ -39,21 +81,34 @@ GiftAggregator::GiftAggregator(Scheduler& scheduler, UiPoster& ui, const std::at
 
 void GiftAggregator::_queue_pending_gift(const GiftReport& r) {
     const std::string gift_id = gift_id_text(r.gift_id);
-    const auto total = r.event_total.is_null() ? std::nullopt : json_whole_number(r.event_total);
-    _pending.merge(pending_gift_key(r), r.wait, [&](PendingGift& p, bool fresh) {
-        if (fresh) {
-            p.gift_name = r.gift_name;
-            p.gift_id = gift_id;
-            p.user_id = r.viewer_id;
-        }
-        if (!r.gift_name.empty()) p.gift_name = r.gift_name;
-        if (!gift_id.empty()) p.gift_id = gift_id;
-        if (!r.viewer_id.empty()) p.user_id = r.viewer_id;
+    _queue_pending_gift_view({.gift_name = r.gift_name,
+                              .viewer_id = r.viewer_id,
+                              .gift_id = gift_id,
+                              .stable_user = r.stable_user,
+                              .chat_count = r.chat_count,
+                              .event_count = r.event_count,
+                              .event_hits = r.event_hits,
+                              .event_total = r.event_total.is_null() ? std::nullopt : json_whole_number(r.event_total),
+                              .cumulative = r.cumulative,
+                              .wait = r.wait});
+}
+
+void GiftAggregator::_queue_pending_gift_view(const GiftReportView& r) {
+    const std::string_view gift_id = gift_id_of_text(r.gift_id);
+    // Built in one reused buffer: most reports find their key already pending, and the table
+    // copies it only for a new key.
+    thread_local std::string key;
+    key.clear();
+    append_pending_gift_key(key, report_user(r.stable_user, r.viewer_id), gift_id, r.gift_name);
+    _pending.merge(key, r.wait, [&](PendingGift& p, bool fresh) {
+        if (fresh || !r.gift_name.empty()) set_pending_text(p.gift_name, r.gift_name);
+        if (fresh || !gift_id.empty()) set_pending_text(p.gift_id, gift_id);
+        if (fresh || !r.viewer_id.empty()) set_pending_text(p.user_id, r.viewer_id);
         if (p.user_id.empty()) p.user_id = "user";
         p.chat_count = std::max({p.chat_count, r.chat_count, 0LL});
         p.event_count = std::max({p.event_count, r.event_count, 0LL});
         p.event_hits += std::max(0LL, r.event_hits);
-        if (total) p.event_total = std::max(p.event_total.value_or(0), *total);
+        if (r.event_total) p.event_total = std::max(p.event_total.value_or(0), *r.event_total);
         p.is_cumulative = p.is_cumulative || r.cumulative;
     });
 }

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/event_logs.h"
 #include "core/scheduler.h"
@@ -29,6 +30,21 @@ struct GiftReport {
     double wait = DEFAULT_GIFT_WAIT_S;
 };
 
+// A gift report whose id is already text and whose total is already a whole number, as the
+// live handlers derive them; the texts are borrowed for the call.
+struct GiftReportView {
+    std::string_view gift_name;
+    std::string_view viewer_id;
+    std::string_view gift_id;      // "" or "0": none
+    std::string_view stable_user;  // "": the viewer id
+    long long chat_count = 0;
+    long long event_count = 0;
+    long long event_hits = 0;
+    std::optional<long long> event_total;
+    bool cumulative = false;
+    double wait = DEFAULT_GIFT_WAIT_S;
+};
+
 struct PendingGift {
     std::string gift_name;
     std::string gift_id;  // "": none
@@ -44,6 +60,7 @@ struct PendingGift {
 std::string gift_id_text(const Json& gift_id);
 // "{stable user or viewer id, trimmed}|{gift id, else normalised name, else name}"
 std::string pending_gift_key(const GiftReport& report);
+std::string pending_gift_key(const GiftReportView& report);
 // A whole number read from a JSON value (integers, integral floats, integer texts).
 std::optional<long long> json_whole_number(const Json& value);
 
@@ -56,6 +73,8 @@ public:
 
     // Connection runner thread.
     void _queue_pending_gift(const GiftReport& report);
+    // The same merge for a report already read: no JSON values and no copies of its texts.
+    void _queue_pending_gift_view(const GiftReportView& report);
     void _schedule_pending_gift_finalize(const std::string& key, double delay = DEFAULT_GIFT_WAIT_S) {
         _pending.schedule(key, delay);
     }

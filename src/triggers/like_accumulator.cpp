@@ -19,11 +19,15 @@ LikeAccumulator::LikeAccumulator(Scheduler& scheduler, UiPoster& ui, const std::
 
 void LikeAccumulator::_queue_pending_like(const std::string& viewer_id, const std::string& stable_user_key,
                                           const Json& batch_count, const Json& room_total, double wait) {
-    const long long batch = repeat_from_count(batch_count);
     (void)room_total;  // the threshold works on this counter, never on the room's own total
+    _queue_pending_like(viewer_id, stable_user_key, repeat_from_count(batch_count), wait);
+}
+
+void LikeAccumulator::_queue_pending_like(const std::string& viewer_id, const std::string& stable_user_key,
+                                          long long batch_count, double wait) {
+    const long long batch = std::max(1LL, batch_count);
     _pending.merge(stable_user_key, wait, [&](PendingLike& p, bool fresh) {
-        if (fresh) p.user_id = viewer_id;
-        if (!viewer_id.empty()) p.user_id = viewer_id;
+        if (fresh || !viewer_id.empty()) set_pending_text(p.user_id, viewer_id);
         if (p.user_id.empty()) p.user_id = "user";
         p.delta_sum += batch;
     });

@@ -33,6 +33,9 @@ public:
     void _queue_pending_like(const std::string& viewer_id, const std::string& stable_user_key,
                              const Json& batch_count = Json(1), const Json& room_total = Json(0),
                              double wait = DEFAULT_LIKE_WAIT_S);
+    // The same for a batch count already read as a whole number (below 1: one like).
+    void _queue_pending_like(const std::string& viewer_id, const std::string& stable_user_key, long long batch_count,
+                             double wait);
     void _schedule_pending_like_finalize(const std::string& key, double delay = 0.8) { _pending.schedule(key, delay); }
     // UI thread.
     void _finalize_pending_like(const std::string& key);

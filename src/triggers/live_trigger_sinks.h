@@ -13,22 +13,22 @@ public:
     LiveTriggerSinks(GiftAggregator& gifts, LikeAccumulator& likes, SimpleTriggers& simple)
         : _gifts(gifts), _likes(likes), _simple(simple) {}
 
+    // The live report's texts are passed as they are: its id is text already and its total a
+    // whole number, so no JSON values are made for them.
     void queue_gift(const live::LiveGiftReport& r) override {
-        GiftReport report;
-        report.gift_name = r.gift_name;
-        report.viewer_id = r.viewer_id;
-        report.gift_id = r.gift_id.empty() ? Json() : Json(r.gift_id);
-        report.stable_user = r.stable_user;
-        report.event_count = r.event_count;
-        report.event_hits = r.event_hits;
-        report.event_total = r.event_total ? Json(*r.event_total) : Json();
-        report.cumulative = r.cumulative;
-        report.wait = r.wait;
-        _gifts._queue_pending_gift(report);
+        _gifts._queue_pending_gift_view({.gift_name = r.gift_name,
+                                         .viewer_id = r.viewer_id,
+                                         .gift_id = r.gift_id,
+                                         .stable_user = r.stable_user,
+                                         .event_count = r.event_count,
+                                         .event_hits = r.event_hits,
+                                         .event_total = r.event_total,
+                                         .cumulative = r.cumulative,
+                                         .wait = r.wait});
     }
     void queue_like(const std::string& viewer_id, const std::string& stable_user_key, long long batch_count,
-                    long long room_total, double wait) override {
-        _likes._queue_pending_like(viewer_id, stable_user_key, Json(batch_count), Json(room_total), wait);
+                    long long /*room_total*/, double wait) override {
+        _likes._queue_pending_like(viewer_id, stable_user_key, batch_count, wait);
     }
     void handle_simple_trigger(const std::string& trigger_type, const std::string& viewer_id) override {
         _simple.handle_simple_trigger(trigger_type, viewer_id);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/scheduler.h"
@@ -13,6 +14,12 @@
 namespace krv {
 
 inline constexpr double MIN_PENDING_WAIT_S = 0.1;
+
+// Sets a text of a pending value. Nearly every report repeats the text already pending, and
+// comparing costs less than copying it again.
+inline void set_pending_text(std::string& text, std::string_view value) {
+    if (text != value) text.assign(value);
+}
 
 // Pending reports keyed by text, each with one restartable one-shot timer. Reports merge on
 // the connection runner thread; when a key has been quiet for its wait, the timer posts
@@ -33,54 +40,67 @@ public:
     template <class F>
     void merge(const std::string& key, double wait, F&& merge) {
         std::lock_guard lock(_mutex);
-        auto [it, fresh] = _pending.try_emplace(key);
-        merge(it->second, fresh);
-        _schedule_locked(key, wait);
+        Slot& slot = _slots.try_emplace(key).first->second;
+        const bool fresh = !slot.value;
+        if (fresh) {
+            slot.value.emplace();
+            ++_value_count;
+        }
+        merge(*slot.value, fresh);
+        _schedule_locked(slot, key, wait);
     }
 
     // Restarts the key's timer (or starts one) to run max(0.1, delay) seconds from now.
     void schedule(const std::string& key, double delay) {
         std::lock_guard lock(_mutex);
-        _schedule_locked(key, delay);
+        _schedule_locked(_slots.try_emplace(key).first->second, key, delay);
     }
 
     // Removes the key's timer record and takes its value out (nothing when none is pending).
     std::optional<T> take(const std::string& key) {
         std::lock_guard lock(_mutex);
-        _timers.erase(key);
-        auto it = _pending.find(key);
-        if (it == _pending.end()) return std::nullopt;
-        T value = std::move(it->second);
-        _pending.erase(it);
+        auto it = _slots.find(key);
+        if (it == _slots.end()) return std::nullopt;
+        std::optional<T> value = std::move(it->second.value);
+        if (value) --_value_count;
+        _slots.erase(it);
         return value;
     }
 
     // Cancels every timer and drops every pending value uncounted.
     void discard_all() {
         std::lock_guard lock(_mutex);
-        for (const auto& [key, id] : _timers) _scheduler.cancel(id);
-        _timers.clear();
-        _pending.clear();
+        for (const auto& [key, slot] : _slots) {
+            if (slot.timer) _scheduler.cancel(*slot.timer);
+        }
+        _slots.clear();
+        _value_count = 0;
     }
 
     std::size_t size() const {
         std::lock_guard lock(_mutex);
-        return _pending.size();
+        return _value_count;
     }
     std::size_t timer_count() const {
         std::lock_guard lock(_mutex);
-        return _timers.size();
+        return static_cast<std::size_t>(std::count_if(
+            _slots.begin(), _slots.end(), [](const auto& entry) { return entry.second.timer.has_value(); }));
     }
 
 private:
-    void _schedule_locked(const std::string& key, double delay) {
+    // A key's pending value and its timer record; either may be there without the other.
+    struct Slot {
+        std::optional<T> value;
+        std::optional<TimerId> timer;
+    };
+
+    void _schedule_locked(Slot& slot, const std::string& key, double delay) {
         delay = std::max(MIN_PENDING_WAIT_S, delay);
-        auto [it, fresh] = _timers.try_emplace(key);
         // A still-pending timer is moved, not replaced. One already taken to run still posts
         // its finalize, which takes whatever is pending by then; a new timer is started as well
         // for what may come after it.
-        if (!fresh && _scheduler.reschedule(it->second, delay)) return;
-        it->second = _scheduler.schedule(delay, [this, key] { _fire(key); });
+        if (slot.timer && _scheduler.reschedule(*slot.timer, delay)) return;
+        slot.timer = _scheduler.schedule(delay, [this, key] { _fire(key); });
     }
 
     void _fire(const std::string& key) {
@@ -97,10 +117,10 @@ private:
     const std::atomic<bool>& _app_closing;
     Finalize _finalize;
     mutable std::mutex _mutex;
-    // Hashed, not ordered: every live gift and like looks its key up in both, and nothing
-    // needs them in key order.
-    std::unordered_map<std::string, T> _pending;
-    std::unordered_map<std::string, TimerId> _timers;
+    // Hashed, not ordered, and one table for values and timers: every live gift and like looks
+    // its key up once, and nothing needs the keys in order.
+    std::unordered_map<std::string, Slot> _slots;
+    std::size_t _value_count = 0;
 };
 
 }  // namespace krv

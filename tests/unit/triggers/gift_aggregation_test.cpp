@@ -7,6 +7,7 @@
 #include "core/scheduler.h"
 #include "core/ui_task_queue.h"
 #include "trigger_fixtures.h"
+#include "triggers/live_trigger_sinks.h"
 
 namespace krv {
 namespace {
@@ -124,6 +125,25 @@ TEST_F(GiftAggregationTest, ReportsWithinOneWindowMergeByMaximum) {
     ASSERT_EQ(runner.calls.size(), 1u);
     EXPECT_EQ(runner.calls[0].repeat, 10);
     EXPECT_EQ(agg->pending_count(), 0u);
+}
+
+TEST_F(GiftAggregationTest, MergedReportsKeepTheLatestNonEmptyTexts) {
+    GiftReport renamed = rose("Ayşe Y");
+    renamed.stable_user = "ayse";
+    renamed.gift_name = "Gül";
+    GiftReport blank = rose("");
+    blank.stable_user = "ayse";
+    blank.gift_name = "";
+    for (const GiftReport& r : {rose("ayse"), renamed, blank}) agg->_queue_pending_gift(r);
+    EXPECT_EQ(agg->pending_count(), 1u);
+    settle(1.0);
+    EXPECT_EQ(logs.texts(EventLog::gift).front(), "Ayşe Y: Gül x1");
+
+    // A key whose reports never name a viewer or the gift counts for "user", with no name.
+    logs.lines.clear();
+    for (int i = 0; i < 2; ++i) agg->_queue_pending_gift(blank);
+    settle(1.0);
+    EXPECT_EQ(logs.texts(EventLog::gift).front(), "user:  x1");
 }
 
 TEST_F(GiftAggregationTest, ViewersAndGiftIdsMakeSeparateKeys) {
@@ -249,6 +269,108 @@ TEST_F(GiftAggregationTest, ConnectionStartResetsBaselineAndTotals) {
     agg->_queue_pending_gift(r);
     settle(1.0);
     EXPECT_EQ(logs.texts(EventLog::gift).front(), "ayse: Rose x4");
+}
+
+// The live report as a JSON gift report, the general form every other reporter uses.
+GiftReport json_report(const live::LiveGiftReport& r) {
+    GiftReport report;
+    report.gift_name = r.gift_name;
+    report.viewer_id = r.viewer_id;
+    report.gift_id = r.gift_id.empty() ? Json() : Json(r.gift_id);
+    report.stable_user = r.stable_user;
+    report.event_count = r.event_count;
+    report.event_hits = r.event_hits;
+    report.event_total = r.event_total ? Json(*r.event_total) : Json();
+    report.cumulative = r.cumulative;
+    report.wait = r.wait;
+    return report;
+}
+
+// Live reports go to the aggregation as they are, without JSON values; a second aggregation
+// given the same reports in the JSON form must count, log and fire exactly the same.
+TEST_F(GiftAggregationTest, LiveReportsCountAsTheirJsonForm) {
+    RecordingLogs json_logs;
+    RecordingRunner json_runner;
+    GiftTrigger json_trigger(*catalogue, state, json_logs, json_runner);
+    GiftAggregator json_agg(scheduler, ui, closing, json_logs, json_trigger);
+    SimpleTriggers simple(state, logs, runner);
+    LikeAccumulator likes(scheduler, ui, closing, state, logs, simple);
+    LiveTriggerSinks sinks(*agg, likes, simple);
+
+    auto live = [](std::string name, std::string viewer, std::string id, std::string stable, long long count,
+                   std::optional<long long> total, bool cumulative) {
+        live::LiveGiftReport r;
+        r.gift_name = std::move(name);
+        r.viewer_id = std::move(viewer);
+        r.gift_id = std::move(id);
+        r.stable_user = std::move(stable);
+        r.event_count = count;
+        r.event_hits = 1;
+        r.event_total = total;
+        r.cumulative = cumulative;
+        return r;
+    };
+    // Rounds of reports, each round merged and then counted.
+    const std::vector<std::vector<live::LiveGiftReport>> rounds = {
+        {live("Rose", "ayse", "5655", "ayse", 1, std::nullopt, false),
+         live("Rose", "ayse", "5655", "ayse", 3, std::nullopt, true),
+         live("Rose", "ayse", "5655", "ayse", 2, std::nullopt, true)},
+        {live("Gül", "Şule", "", " Şule ", 1, std::nullopt, false), live("", "", "", " Şule ", 2, std::nullopt, false),
+         live("İ", "ı", "0", "\u00a0ı\u00a0", 1, std::nullopt, false), live("🌹", "", "", "😀", 4, 4, true)},
+        {live("Bouquet", "ali", "aaaaaaaa", "ali", 0, 6, true), live("Bouquet", "ali", "aaaaaaaa", "ali", 0, 9, true),
+         live("bouquet", "", "", "", 0, std::nullopt, false), live(" ", " ", " ", " ", 1, std::nullopt, false)},
+        {live("Rose", "ayse", "5655", "ayse", 5, std::nullopt, true), live("🌹", "", "", "😀", 1, 2, true)},
+    };
+    for (const auto& round : rounds) {
+        for (const auto& r : round) {
+            sinks.queue_gift(r);
+            json_agg._queue_pending_gift(json_report(r));
+            EXPECT_EQ(pending_gift_key(json_report(r)), pending_gift_key(GiftReportView{.gift_name = r.gift_name,
+                                                                                        .viewer_id = r.viewer_id,
+                                                                                        .gift_id = r.gift_id,
+                                                                                        .stable_user = r.stable_user}));
+        }
+        EXPECT_EQ(agg->pending_count(), json_agg.pending_count());
+        settle(1.5);
+    }
+    EXPECT_FALSE(logs.lines.empty());
+    EXPECT_EQ(logs.lines, json_logs.lines);
+    EXPECT_EQ(runner.calls, json_runner.calls);
+    EXPECT_EQ(agg->confirmed_totals(), json_agg.confirmed_totals());
+}
+
+TEST(GiftReportValues, PendingKeysOfViewAndJsonReports) {
+    struct Row {
+        const char* stable_user;
+        const char* viewer_id;
+        const char* gift_id;  // "": none
+        const char* gift_name;
+        const char* key;
+    };
+    const Row rows[] = {
+        {"", "ayse", "5655", "Rose", "ayse|5655"},
+        {" ayse\t", "mehmet", "5655", "Rose", "ayse|5655"},
+        {"\u00a0Şule\u3000", "", "", "Gül", "Şule|gul"},
+        {"ı", "İ", "0", "İSTANBUL gülü", "ı|istanbulgulu"},
+        {"😀", "", "", "🌹", "😀|🌹"},
+        {"", "", "", "", "|"},
+        {"  ", "ayse", "", "Rose", "|rose"},
+        {"", " ", "abc", "x", "|abc"},
+        {"", "ayse", "0", "", "ayse|"},
+    };
+    for (const auto& row : rows) {
+        GiftReport json;
+        json.stable_user = row.stable_user;
+        json.viewer_id = row.viewer_id;
+        json.gift_id = *row.gift_id ? Json(row.gift_id) : Json();
+        json.gift_name = row.gift_name;
+        const GiftReportView view{.gift_name = row.gift_name,
+                                  .viewer_id = row.viewer_id,
+                                  .gift_id = row.gift_id,
+                                  .stable_user = row.stable_user};
+        EXPECT_EQ(pending_gift_key(json), row.key) << row.key;
+        EXPECT_EQ(pending_gift_key(view), row.key) << row.key;
+    }
 }
 
 TEST(GiftReportValues, WholeNumbersAndIds) {

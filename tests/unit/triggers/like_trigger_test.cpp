@@ -81,6 +81,28 @@ TEST_F(LikeTest, BatchesOfOneViewerMergeUntilQuiet) {
     EXPECT_EQ(logs.texts(EventLog::like).back(), "B: Beğeni +3 | Genel Sayaç 18/100");
 }
 
+// A batch count already read as a whole number (the live handlers' form) counts as the same
+// count given as JSON.
+TEST_F(LikeTest, WholeNumberBatchesCountAsTheirJsonForm) {
+    RecordingLogs json_logs;
+    RecordingRunner json_runner;
+    SimpleTriggers json_simple{state, json_logs, json_runner};
+    LikeAccumulator json_acc{scheduler, ui, closing, state, json_logs, json_simple};
+    const std::pair<const char*, long long> batches[] = {{"A", 30}, {"A", -4}, {"", 0},   {"Şule", 1},
+                                                         {"", 7},   {"😀", 55}, {" ", 12}, {"İ", 1000}};
+    for (const auto& [viewer, batch] : batches) {
+        const std::string key = std::string("key-") + viewer;
+        acc._queue_pending_like(viewer, key, batch, DEFAULT_LIKE_WAIT_S);
+        json_acc._queue_pending_like(viewer, key, Json(batch), Json(0), DEFAULT_LIKE_WAIT_S);
+        settle(0.2);
+    }
+    settle(1.0);
+    EXPECT_FALSE(logs.lines.empty());
+    EXPECT_EQ(logs.lines, json_logs.lines);
+    EXPECT_EQ(runner.calls, json_runner.calls);
+    EXPECT_EQ(acc.like_cycle_total(), json_acc.like_cycle_total());
+}
+
 TEST_F(LikeTest, ThresholdSetting) {
     const std::pair<Json, long long> cases[] = {{Json("abc"), 100}, {Json(0), 100}, {Json(-5), 100},
                                                 {Json(50), 50},     {Json(), 100},  {Json("250"), 250}};
