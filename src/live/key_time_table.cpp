@@ -12,9 +12,13 @@ namespace {
 constexpr KeyTimeTable::Slot NO_SLOT = std::numeric_limits<KeyTimeTable::Slot>::max();
 constexpr std::size_t MIN_SLOTS = 16;
 
+std::uint32_t hash_of(std::string_view key) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
+}
+
 }  // namespace
 
-KeyTimeTable::Slot KeyTimeTable::_probe(std::string_view key, std::size_t hash, bool& found) const {
+KeyTimeTable::Slot KeyTimeTable::_probe(std::string_view key, std::uint32_t hash, bool& found) const {
     const std::size_t mask = _slots.size() - 1;
     Slot free = NO_SLOT;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -36,7 +40,7 @@ KeyTimeTable::Slot KeyTimeTable::find_or_insert(std::string_view key, bool& inse
     moved.clear();
     // At most three quarters used, so a probe always meets an empty slot and stays short.
     if ((_used + 1) * 4 > _slots.size() * 3) _rehash(moved);
-    const std::size_t hash = std::hash<std::string_view>{}(key);
+    const std::uint32_t hash = hash_of(key);
     bool found = false;
     const Slot slot = _probe(key, hash, found);
     inserted = !found;
@@ -54,7 +58,7 @@ KeyTimeTable::Slot KeyTimeTable::find_or_insert(std::string_view key, bool& inse
 bool KeyTimeTable::contains(std::string_view key) const {
     if (_slots.empty()) return false;
     bool found = false;
-    _probe(key, std::hash<std::string_view>{}(key), found);
+    _probe(key, hash_of(key), found);
     return found;
 }
 
@@ -66,9 +70,9 @@ void KeyTimeTable::erase(Slot slot) {
 }
 
 void KeyTimeTable::_rehash(std::vector<Slot>& moved) {
-    // Room for four times the keys held: every new key uses up a slot until the next rehash
-    // (an erased key's slot is seldom met again), so this keeps rehashes rare.
-    const std::size_t count = std::max(MIN_SLOTS, std::bit_ceil(4 * (_size + 1)));
+    // Room for twice the keys held: a sparser table took fewer instructions but ran slower,
+    // its slots spread over more of the cache.
+    const std::size_t count = std::max(MIN_SLOTS, std::bit_ceil(2 * (_size + 1)));
     std::vector<SlotData> old(count);
     old.swap(_slots);
     moved.assign(old.size(), NO_SLOT);

@@ -41,13 +41,13 @@ private:
     struct SlotData {
         std::string key;
         Entry entry;
-        std::size_t hash = 0;
+        std::uint32_t hash = 0;  // enough of it to pass over most other keys without comparing
         State state = State::empty;
     };
 
     // The slot holding key, or the slot where it would go (an erased one met first, else the
     // empty one that ends the run); `found` tells which.
-    Slot _probe(std::string_view key, std::size_t hash, bool& found) const;
+    Slot _probe(std::string_view key, std::uint32_t hash, bool& found) const;
     void _rehash(std::vector<Slot>& moved);
 
     std::vector<SlotData> _slots;
