@@ -76,11 +76,11 @@ void TriggerEventHandlers::on_gift(const Value& event) {
         return;
     }
     const Value& name_v = gift.get("name");
-    const std::string gift_name = name_v.is_null() ? std::string() : name_v.to_text();
+    std::string gift_name = name_v.is_null() ? std::string() : name_v.to_text();
     const Value& gid = first_present(gift, {"id", "gift_id"});
-    const std::string gift_id = gid.present() ? gid.to_text() : std::string();
-    const ViewerInfo viewer = safe_user_info(event);
-    const std::string viewer_key = gift_viewer_key(event, viewer.user_id);
+    std::string gift_id = gid.present() ? gid.to_text() : std::string();
+    ViewerInfo viewer = safe_user_info(event);
+    std::string viewer_key = gift_viewer_key(event, viewer.user_id);
     const long long count =
         present_or(gift.get("repeat_count"), [&]() -> const Value& { return event.get("repeat_count"); })
             .to_int()
@@ -98,8 +98,14 @@ void TriggerEventHandlers::on_gift(const Value& event) {
     const Value& repeat_end = gift_end.is_null() ? event.get("repeat_end") : gift_end;
     const bool open = is_false(repeat_end);
     const long long event_count = std::max(1LL, count);
-    const std::string signature = viewer_key + "|" + identity + "|" + std::to_string(count) + "|" +
-                                  (total ? std::to_string(*total) : std::string("None")) + "|" + flag_text(repeat_end);
+    // Appended to the combo key: one string instead of a chain of temporaries.
+    std::string signature = combo_key;
+    signature += '|';
+    signature += std::to_string(count);
+    signature += '|';
+    signature += total ? std::to_string(*total) : std::string("None");
+    signature += '|';
+    signature += flag_text(repeat_end);
 
     enum class Outcome { drop, total, plain };
     const Outcome outcome = _p.intake.with_caches([&](IntakeCaches& c) {
@@ -124,10 +130,11 @@ void TriggerEventHandlers::on_gift(const Value& event) {
     });
     if (outcome == Outcome::drop) return;
     LiveGiftReport r;
-    r.gift_name = gift_name;
-    r.viewer_id = viewer.user_id;
-    r.gift_id = gift_id;
-    r.stable_user = viewer_key;
+    // The texts are not read again: moved into the report.
+    r.gift_name = std::move(gift_name);
+    r.viewer_id = std::move(viewer.user_id);
+    r.gift_id = std::move(gift_id);
+    r.stable_user = std::move(viewer_key);
     r.event_hits = 1;
     if (outcome == Outcome::total) {
         r.event_total = total;
