@@ -27,6 +27,11 @@ protected:
 };
 
 TEST_F(TestRunsTest, TheRowCountsDownRunsAndComesBack) {
+    // The run is held in its sound until the test has looked at it: an instant run's completion
+    // could otherwise reach the UI within the countdown's last pass on a busy machine.
+    show_actions(Json::array({make_action_record("a", "Gül", true, "ctrl+1", "gul.mp3", 80),
+                              make_action_record("b", "Kalp", true, "ctrl+2", NO_SOUND, 80)}));
+    sound.hold = true;
     row(0)->test_btn->click();
     EXPECT_TRUE(row(0)->stop_btn->isEnabled());
     EXPECT_FALSE(row(0)->test_btn->isEnabled());
@@ -36,12 +41,15 @@ TEST_F(TestRunsTest, TheRowCountsDownRunsAndComesBack) {
     row(1)->test_btn->click();
     EXPECT_EQ(notice_view.shown.back(), "Zaten bir aksiyon testi bekliyor.");
     EXPECT_EQ(row(1)->test_btn->text(), "TEST ÇALIŞTIR");
+    ASSERT_TRUE(settle([&] { return sound.playing.load(); }));
+    EXPECT_EQ(row(0)->test_btn->text(), "ÇALIŞIYOR...");
+    sound.hold = false;
     ASSERT_TRUE(settle([&] { return !tests.test_active(); }));
     EXPECT_EQ(row(0)->test_btn->text(), "TEST ÇALIŞTIR");
     EXPECT_TRUE(row(0)->test_btn->isEnabled());
     EXPECT_FALSE(row(0)->stop_btn->isEnabled());
     EXPECT_EQ(notice_view.shown.back(), "Aksiyon testi tamamlandı.");
-    EXPECT_EQ(keys.events(), (std::vector<std::string>{"down:ctrl", "down:1", "up:1", "up:ctrl"}));
+    EXPECT_EQ(keys.events(), (std::vector<std::string>{"down:ctrl", "down:1", "up:1", "up:ctrl", "sound:gul.mp3"}));
 }
 
 TEST_F(TestRunsTest, ARebuildDuringTheCountdownLeavesTheOldButtonsAndTheTestGoesOn) {
