@@ -11,7 +11,7 @@ namespace krv {
 std::string picker_lower(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    bool ascii = is_ascii(text);
     if (ascii) {
         // The common case (key names, most file names) without decoding.
         for (char c : text) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);

@@ -16,6 +16,8 @@ std::string casefold(std::string_view text);
 
 // Trims Unicode white space at both ends.
 std::string trim(std::string_view text);
+// Every byte below 0x80: the text folds, trims and decodes as itself byte by byte.
+bool is_ascii(std::string_view text);
 
 // UTF-8 helpers. Invalid bytes decode as U+FFFD.
 std::vector<char32_t> utf8_decode(std::string_view text);

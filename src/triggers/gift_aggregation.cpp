@@ -22,20 +22,9 @@ std::string_view gift_id_of_text(std::string_view id) {
     return id == "0" ? std::string_view() : id;
 }
 
-// Appends the text without the Unicode blanks around it. Text with a visible ASCII character at
-// each end, nearly every viewer key, is appended as it is, without a trimmed copy first.
-void append_trimmed(std::string& out, std::string_view text) {
-    auto plain_edge = [](char c) { return c > 0x20 && c < 0x7F; };
-    if (text.empty() || (plain_edge(text.front()) && plain_edge(text.back()))) {
-        out += text;
-    } else {
-        out += trim(text);
-    }
-}
-
 void append_pending_gift_key(std::string& out, std::string_view user, std::string_view gift_id,
                              std::string_view gift_name) {
-    append_trimmed(out, user);
+    out += trim(user);
     out += '|';
     if (!gift_id.empty()) {
         out += gift_id;

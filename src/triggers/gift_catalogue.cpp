@@ -85,7 +85,7 @@ std::string normalize_gift_name(std::string_view text) {
     if (text.empty()) return {};
     // Plain ASCII keeps its letters and digits, lowered: what the steps below give it, without
     // decoding (a gift name is folded on every gift and every "x" in chat).
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (is_ascii(text)) {
         std::string out;
         for (char c : text) {
             if (c >= 'A' && c <= 'Z') {
