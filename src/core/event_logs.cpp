@@ -7,11 +7,16 @@
 
 namespace krv {
 
-std::string comment_log_line(const std::string& user_id, const std::string& comment, const std::string& tag,
-                             bool will_read) {
+std::string comment_log_line(std::string_view user_id, std::string_view comment, std::string_view tag, bool will_read) {
     // Built in one buffer: a chain of `+` makes a string per step (a line per comment).
-    const std::string_view pieces[] = {user_id, ": ", comment, " [", tag.empty() ? std::string_view("Herkes") : tag,
-                                       "] (", will_read ? "OKUNUR" : "OKUNMAZ", ")"};
+    const std::string_view pieces[] = {user_id,
+                                       ": ",
+                                       comment,
+                                       " [",
+                                       tag.empty() ? std::string_view("Herkes") : tag,
+                                       "] (",
+                                       will_read ? "OKUNUR" : "OKUNMAZ",
+                                       ")"};
     std::size_t size = 0;
     for (std::string_view piece : pieces) size += piece.size();
     std::string line(size, ' ');
@@ -20,7 +25,9 @@ std::string comment_log_line(const std::string& user_id, const std::string& comm
     return line;
 }
 
-std::string comment_system_line(const std::string& text) { return "[SİSTEM] " + text; }
+std::string comment_system_line(const std::string& text) {
+    return "[SİSTEM] " + text;
+}
 
 std::string ellipsize(const std::string& text, int max_len) {
     if (text.empty()) return {};

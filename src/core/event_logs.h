@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace krv {
 
@@ -16,8 +17,7 @@ public:
 };
 
 // "{user_id}: {comment} [{tag or Herkes}] ({OKUNUR|OKUNMAZ})"
-std::string comment_log_line(const std::string& user_id, const std::string& comment, const std::string& tag,
-                             bool will_read);
+std::string comment_log_line(std::string_view user_id, std::string_view comment, std::string_view tag, bool will_read);
 // "[SİSTEM] {text}"
 std::string comment_system_line(const std::string& text);
 // Shortens to at most max_len characters, ending in "..." when cut (limits above 3).

@@ -113,7 +113,9 @@ void CommentHandler::on_comment(const Value& event) {
         }
     }
 
-    const std::string tag = get_user_primary_tag(viewer.user_obj, viewer.role_flags);
+    // The viewer's flags already hold the user object's moderator and admin attributes (a
+    // superset of what get_user_primary_tag would read from it again).
+    const char* tag = viewer.role_flags.any() ? MODERATOR_TAG : "";
     const ChatReadingDecision decision =
         _p.reader.evaluate(viewer.user_id, comment, viewer.user_obj, viewer.role_flags, now, user_key);
     const bool will_read = decision.allowed && now >= _p.reader.tts_enabled_at();
