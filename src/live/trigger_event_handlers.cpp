@@ -43,9 +43,11 @@ const Value& present_or(const Value& first, Read second) {
 }
 
 std::string gift_viewer_key(const Value& event, const std::string& display_id) {
-    const Value& v = present_or(
-        first_present(event.get("user"), {"unique_id", "uniqueId", "username", "display_id", "displayId", "user_id", "userId"}),
-        [&]() -> const Value& { return first_present(event, {"user_id", "userId"}); });
+    const Value& v = present_or(first_present(event.get("user"), {"unique_id", "uniqueId", "username", "display_id",
+                                                                  "displayId", "user_id", "userId"}),
+                                [&]() -> const Value& {
+                                    return first_present(event, {"user_id", "userId"});
+                                });
     std::string key = v.present() ? v.trimmed_text() : std::string();
     return key.empty() ? display_id : key;
 }
@@ -90,17 +92,21 @@ void TriggerEventHandlers::on_gift(const Value& event) {
     const std::optional<long long> total = total_v.is_null() ? std::nullopt : total_v.to_int();
     if (!AudienceScopes(_p.store).user_matches_gift_scope(viewer.user_obj)) return;
 
-    std::string identity = gift_id;
-    if (identity.empty()) identity = _p.gifts.normalize_gift_name(gift_name);
+    std::string normalized;
+    std::string_view identity = gift_id;
+    if (identity.empty()) identity = normalized = _p.gifts.normalize_gift_name(gift_name);
     if (identity.empty()) identity = gift_name;
-    const std::string combo_key = viewer_key + "|" + identity;
+    // Both keys are built in place: one allocation each instead of a chain of temporaries.
+    std::string combo_key;
+    combo_key.reserve(viewer_key.size() + 1 + identity.size());
+    combo_key.append(viewer_key).append(1, '|').append(identity);
     const Value& gift_end = gift.get("repeat_end");
     const Value& repeat_end = gift_end.is_null() ? event.get("repeat_end") : gift_end;
     const bool open = is_false(repeat_end);
     const long long event_count = std::max(1LL, count);
-    // Appended to the combo key: one string instead of a chain of temporaries.
-    std::string signature = combo_key;
-    signature += '|';
+    std::string signature;
+    signature.reserve(combo_key.size() + 48);
+    signature.append(combo_key).append(1, '|');
     signature += std::to_string(count);
     signature += '|';
     signature += total ? std::to_string(*total) : std::string("None");
@@ -165,28 +171,32 @@ void TriggerEventHandlers::on_like(const Value& event) {
     _p.sinks.queue_like(viewer.user_id, key, batch, std::max(0LL, total), LIKE_WAIT_S);
 }
 
-void TriggerEventHandlers::_post_log_and_trigger(EventLog log, const std::string& line, const char* trigger,
-                                                 const std::string& user) {
-    _p.ui.post_ui([&logs = _p.logs, log, line] { logs.append(log, line); });
-    _p.ui.post_ui(
-        [&sinks = _p.sinks, trigger = std::string(trigger), user] { sinks.handle_simple_trigger(trigger, user); });
+void TriggerEventHandlers::_post_log_and_trigger(EventLog log, std::string line, const char* trigger,
+                                                 std::string user) {
+    // One task for both, in the order two tasks in a row would run, with the texts moved in:
+    // a task and two copies fewer per event.
+    _p.ui.post_ui([&logs = _p.logs, &sinks = _p.sinks, log, line = std::move(line), trigger, user = std::move(user)] {
+        logs.append(log, line);
+        sinks.handle_simple_trigger(trigger, user);
+    });
 }
 
 void TriggerEventHandlers::on_follow(const Value& event) {
     if (!_gate.current()) return;
-    const ViewerInfo viewer = safe_user_info(event);
+    ViewerInfo viewer = safe_user_info(event);
     const std::string& user = viewer.user_id;
     const std::string key = get_stable_user_key(event, viewer, user);
     const double now = _p.clock.now();
     if (_p.intake.with_caches(
             [&](IntakeCaches& c) { return seen_recent_event(c._follow_recent, key, now, FOLLOW_WINDOW_S); }))
         return;
-    _post_log_and_trigger(EventLog::follow, user + ": Takip x1", TRIGGER_FOLLOW, user);
+    std::string line = user + ": Takip x1";
+    _post_log_and_trigger(EventLog::follow, std::move(line), TRIGGER_FOLLOW, std::move(viewer.user_id));
 }
 
 void TriggerEventHandlers::on_share(const Value& event) {
     if (!_gate.current()) return;
-    const ViewerInfo viewer = safe_user_info(event);
+    ViewerInfo viewer = safe_user_info(event);
     const std::string& user = viewer.user_id;
     const std::string key = get_stable_user_key(event, viewer, user);
     const std::string message_id = get_event_message_id(event);
@@ -196,13 +206,14 @@ void TriggerEventHandlers::on_share(const Value& event) {
                                   : c._share_event_ids.accept_and_record(message_id, now);
     });
     if (duplicate) return;
-    _post_log_and_trigger(EventLog::share, user + ": Paylaşım x1", TRIGGER_SHARE, user);
+    std::string line = user + ": Paylaşım x1";
+    _post_log_and_trigger(EventLog::share, std::move(line), TRIGGER_SHARE, std::move(viewer.user_id));
 }
 
 void TriggerEventHandlers::process_subscription_event(const Value& event) {
     if (!_gate.current()) return;
     const double now = _p.clock.now();
-    const ViewerInfo viewer = safe_user_info(event);
+    ViewerInfo viewer = safe_user_info(event);
     const std::string& user = viewer.user_id;
     const std::string key = get_stable_user_key(event, viewer, user);
     if (_p.intake.is_duplicate_subscription_event(event, key, now)) return;
@@ -210,7 +221,7 @@ void TriggerEventHandlers::process_subscription_event(const Value& event) {
     std::string line = user + ": Abone +1 | Toplam Abone " + std::to_string(total);
     if (const long long month = get_subscription_month(event); month > 0)
         line += " | Abonelik Ayı " + std::to_string(month);
-    _post_log_and_trigger(EventLog::sub, line, TRIGGER_SUBSCRIBE, user);
+    _post_log_and_trigger(EventLog::sub, std::move(line), TRIGGER_SUBSCRIBE, std::move(viewer.user_id));
 }
 
 }  // namespace krv::live

@@ -75,7 +75,7 @@ public:
     void process_subscription_event(const Value& event);
 
 private:
-    void _post_log_and_trigger(EventLog log, const std::string& line, const char* trigger, const std::string& user);
+    void _post_log_and_trigger(EventLog log, std::string line, const char* trigger, std::string user);
 
     Parts _p;
     AttemptGate _gate;
