@@ -193,18 +193,24 @@ std::string casefold(std::string_view text) {
 }
 
 std::string normalize_text_for_filter(std::string_view text) {
+    std::string out;
+    append_normalized_for_filter(out, text);
+    return out;
+}
+
+void append_normalized_for_filter(std::string& out, std::string_view text) {
     // Character by character, as a compatibility decomposition of the whole text would give:
     // each character decomposes on its own, and the only reordering it makes is among
     // combining marks, which are all dropped. ASCII is its own decomposition.
-    std::string out;
-    out.reserve(text.size());
+    const std::size_t start = out.size();
+    out.reserve(start + text.size());
     bool pending_space = false;
     auto put = [&](char c) {
         if (c == FOLD_GAP) {
             pending_space = true;
             return;
         }
-        if (pending_space && !out.empty()) out.push_back(' ');
+        if (pending_space && out.size() > start) out.push_back(' ');
         pending_space = false;
         out.push_back(c);
     };
@@ -239,7 +245,6 @@ std::string normalize_text_for_filter(std::string_view text) {
         fold_char(static_cast<char32_t>(cp), folded);
         for (char c : folded) put(c);
     }
-    return out;
 }
 
 }  // namespace krv

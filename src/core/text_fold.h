@@ -10,6 +10,8 @@ namespace krv {
 // NFKD, combining marks dropped, ordinary lower case with dotless i read as i, every
 // character that is not a letter or number made a space, white space collapsed.
 std::string normalize_text_for_filter(std::string_view text);
+// The same fold appended to `out` (a key built around it needs no second string).
+void append_normalized_for_filter(std::string& out, std::string_view text);
 
 // Unicode full case folding (for reading flags such as "HAYIR").
 std::string casefold(std::string_view text);

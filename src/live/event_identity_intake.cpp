@@ -36,7 +36,10 @@ bool is_duplicate_comment_event(IntakeCaches& caches, const Value& event, const 
                                 const std::string& comment, double now) {
     const std::string message_id = get_event_message_id(event);
     if (!message_id.empty() && caches._comment_event_ids.accept_and_record(message_id, now)) return true;
-    const std::string signature = stable_user_key + "|" + normalize_text_for_filter(comment);
+    std::string signature;
+    signature.reserve(stable_user_key.size() + 1 + comment.size());
+    signature.append(stable_user_key).append(1, '|');
+    append_normalized_for_filter(signature, comment);
     return caches._comment_sig_cache.accept_and_record(signature, now);
 }
 

@@ -30,7 +30,13 @@ TEST(TextFold, FoldsCaseAccentsAndPunctuation) {
         {"ab_cd", "ab cd"},
         {"Ke\u0301mal C\u0327ag\u0306ri", "kemal cagri"},  // already decomposed
     };
-    for (const auto& c : cases) EXPECT_EQ(krv::normalize_text_for_filter(c.in), c.out) << c.in;
+    for (const auto& c : cases) {
+        EXPECT_EQ(krv::normalize_text_for_filter(c.in), c.out) << c.in;
+        // Appended after a key: a leading gap of the text is still dropped, not kept after the key.
+        std::string keyed = "anahtar|";
+        krv::append_normalized_for_filter(keyed, c.in);
+        EXPECT_EQ(keyed, std::string("anahtar|") + c.out) << c.in;
+    }
 }
 
 TEST(TextFold, SurvivesInvalidUtf8) {
@@ -86,8 +92,17 @@ TEST(TextFold, AsciiShortcutsAgreeWithTheUnicodeLibrary) {
 
 // Mixed texts decode to the code points the library reads, bad bytes to U+FFFD, and encode back.
 TEST(TextFold, Utf8RoundTripsMixedText) {
-    const std::string cases[] = {"", " ", "\t\n", "İ ı Ş ş Ğ ğ", "selam 😀", "👍👍", "çok güzel yayın", std::string("a\0b", 3),
-                                 "Rose x5", "ok\xff\xfe ok", "\xc3"};
+    const std::string cases[] = {"",
+                                 " ",
+                                 "\t\n",
+                                 "İ ı Ş ş Ğ ğ",
+                                 "selam 😀",
+                                 "👍👍",
+                                 "çok güzel yayın",
+                                 std::string("a\0b", 3),
+                                 "Rose x5",
+                                 "ok\xff\xfe ok",
+                                 "\xc3"};
     for (const auto& text : cases) {
         std::vector<char32_t> expected;
         for (std::size_t i = 0; i < text.size();) {
@@ -113,9 +128,9 @@ namespace {
 // decomposition, combining marks dropped, lower case with dotless i as i, the rest made spaces.
 std::string fold_whole_text(const std::string& text) {
     utf8proc_uint8_t* nfkd = nullptr;
-    const auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-                                static_cast<utf8proc_ssize_t>(text.size()), &nfkd,
-                                static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE));
+    const auto n =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
+                     &nfkd, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE));
     const std::string decomposed(reinterpret_cast<const char*>(nfkd), static_cast<std::size_t>(n));
     std::free(nfkd);
     std::string out;
