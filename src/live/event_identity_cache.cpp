@@ -19,7 +19,7 @@ bool recent(double stored, double now, double window) {
 
 bool TimestampCache::accept_and_record(const std::string& key, double now) {
     bool fresh = false;
-    const Slot slot = _slot_of(key, fresh);
+    const Slot slot = _times.find_or_insert(key, fresh);
     if (!fresh && recent(_times.entry(slot).time, now, _policy.window)) return true;
     _record(slot, now);
     _prune(now, _policy.prune_above, _policy.keep_age, _policy.keep_strictly_younger);
@@ -37,19 +37,11 @@ bool TimestampCache::seen_recent(const std::string& key, double now, double wind
 bool TimestampCache::_sliding(const std::string& key, double now, double window, std::size_t prune_above,
                               double keep_age, bool strict) {
     bool fresh = false;
-    const Slot slot = _slot_of(key, fresh);
+    const Slot slot = _times.find_or_insert(key, fresh);
     const double stored = _times.entry(slot).time;  // 0 for a new key: never seen
     _record(slot, now);
     _prune(now, prune_above, keep_age, strict);
     return recent(stored, now, window);
-}
-
-TimestampCache::Slot TimestampCache::_slot_of(const std::string& key, bool& fresh) {
-    const Slot slot = _times.find_or_insert(key, fresh, _moved);
-    if (!_moved.empty()) {
-        for (Recording& r : _order) r.slot = _moved[r.slot];
-    }
-    return slot;
 }
 
 void TimestampCache::_record(Slot slot, double now) {
@@ -65,8 +57,9 @@ void TimestampCache::_record(Slot slot, double now) {
 void TimestampCache::_rebuild_order() {
     _order.clear();
     _times.for_each([this](Slot slot, const KeyTimeTable::Entry& e) { _order.push_back({e.time, e.seq, slot}); });
-    std::sort(_order.begin(), _order.end(),
-              [](const Recording& a, const Recording& b) { return a.time != b.time ? a.time < b.time : a.seq < b.seq; });
+    std::sort(_order.begin(), _order.end(), [](const Recording& a, const Recording& b) {
+        return a.time != b.time ? a.time < b.time : a.seq < b.seq;
+    });
     _in_order = true;
 }
 

@@ -47,8 +47,6 @@ private:
 
     bool _sliding(const std::string& key, double now, double window, std::size_t prune_above, double keep_age,
                   bool strict);
-    // The key's slot, made for a new key (then `fresh`); recordings follow any move.
-    Slot _slot_of(const std::string& key, bool& fresh);
     bool _current(const Recording& r) const { return _times.entry(r.slot).seq == r.seq; }
     void _record(Slot slot, double now);
     void _prune(double now, std::size_t prune_above, double keep_age, bool strict);
@@ -57,7 +55,6 @@ private:
 
     CachePolicy _policy;
     KeyTimeTable _times;
-    std::vector<Slot> _moved;  // kept to reuse its storage
     // Every recording in time order, so pruning takes old entries from the front instead of
     // scanning the whole cache on every recording. A recording whose key was recorded again
     // later is stale and is skipped. Valid while times never went backwards (_in_order).
