@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 namespace krv::live {
 
@@ -10,8 +9,50 @@ namespace {
 
 constexpr std::size_t MIN_BUCKETS = 16;
 
+std::uint64_t load64(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+std::uint64_t load32(const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The high and low halves of the full product, folded: every input bit reaches the low bits
+// the index uses.
+std::uint64_t fold(std::uint64_t a, std::uint64_t b) {
+    const unsigned __int128 m = static_cast<unsigned __int128>(a) * b;
+    return static_cast<std::uint64_t>(m) ^ static_cast<std::uint64_t>(m >> 64);
+}
+
+constexpr std::uint64_t K0 = 0x9E37'79B9'7F4A'7C15;
+constexpr std::uint64_t K1 = 0xC2B2'AE3D'27D4'EB4F;
+constexpr std::uint64_t K2 = 0x1656'67B1'9E37'79F9;
+
+// Keys are short, so this reads them a word at a time instead of the general byte hash's
+// longer setup: 16-byte blocks, then the last 1 to 16 bytes as two words that may overlap.
 std::uint32_t hash_of(std::string_view key) {
-    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
+    const char* p = key.data();
+    std::size_t n = key.size();
+    std::uint64_t h = K0 ^ n;
+    for (; n > 16; p += 16, n -= 16) h = fold(load64(p) ^ K1, load64(p + 8) ^ h);
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    if (n >= 8) {
+        a = load64(p);
+        b = load64(p + n - 8);
+    } else if (n >= 4) {
+        a = load32(p);
+        b = load32(p + n - 4);
+    } else if (n > 0) {
+        const auto byte = [p](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
+        a = byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1);
+    }
+    h = fold(a ^ K1, b ^ h ^ K2);
+    return static_cast<std::uint32_t>(h ^ h >> 32);
 }
 
 }  // namespace
