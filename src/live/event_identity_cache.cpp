@@ -57,9 +57,8 @@ void TimestampCache::_record(Slot slot, double now) {
 void TimestampCache::_rebuild_order() {
     _order.clear();
     _times.for_each([this](Slot slot, const KeyTimeTable::Entry& e) { _order.push_back({e.time, e.seq, slot}); });
-    std::sort(_order.begin(), _order.end(), [](const Recording& a, const Recording& b) {
-        return a.time != b.time ? a.time < b.time : a.seq < b.seq;
-    });
+    _order.sort(
+        [](const Recording& a, const Recording& b) { return a.time != b.time ? a.time < b.time : a.seq < b.seq; });
     _in_order = true;
 }
 
