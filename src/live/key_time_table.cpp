@@ -34,7 +34,7 @@ constexpr std::uint64_t K2 = 0x1656'67B1'9E37'79F9;
 
 // Keys are short, so this reads them a word at a time instead of the general byte hash's
 // longer setup: 16-byte blocks, then the last 1 to 16 bytes as two words that may overlap.
-std::uint32_t hash_of(std::string_view key) {
+inline std::uint32_t hash_of(std::string_view key) {
     const char* p = key.data();
     std::size_t n = key.size();
     std::uint64_t h = K0 ^ n;
@@ -62,7 +62,7 @@ const char* KeyTimeTable::_text(Slot slot) const {
     return r.size <= INLINE_TEXT ? r.text : _long_texts[slot].data();
 }
 
-std::size_t KeyTimeTable::_find(std::string_view key, std::uint32_t hash, bool& found) const {
+inline std::size_t KeyTimeTable::_find(std::string_view key, std::uint32_t hash, bool& found) const {
     const std::size_t mask = _buckets.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Bucket& b = _buckets[i];
