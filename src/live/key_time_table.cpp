@@ -88,9 +88,9 @@ KeyTimeTable::Slot KeyTimeTable::find_or_insert(std::string_view key, bool& inse
     if (found) return _buckets[at].slot;
 
     Slot slot;
-    if (!_free.empty()) {
-        slot = _free.back();
-        _free.pop_back();
+    if (_free != NO_SLOT) {
+        slot = _free;
+        _free = _records[slot].hash;
     } else {
         slot = static_cast<Slot>(_records.size());
         _records.emplace_back();
@@ -131,7 +131,8 @@ void KeyTimeTable::erase(Slot slot) {
         }
     }
     _buckets[hole] = {};
-    _free.push_back(slot);
+    _records[slot].hash = _free;
+    _free = slot;
     --_size;
 }
 

@@ -42,7 +42,7 @@ private:
 
     struct Record {
         Entry entry;
-        std::uint32_t hash = 0;
+        std::uint32_t hash = 0;       // once erased: the slot erased before it, or NO_SLOT
         std::uint32_t size = 0;       // of the key text
         char text[INLINE_TEXT] = {};  // the text if it fits, else it is in _long_texts
     };
@@ -58,7 +58,7 @@ private:
 
     std::vector<Record> _records;
     std::vector<std::string> _long_texts;  // by slot, only for texts longer than INLINE_TEXT
-    std::vector<Slot> _free;               // erased slots, reused before new ones
+    Slot _free = NO_SLOT;                  // the last erased slot, reused before new ones
     std::vector<Bucket> _buckets;          // a power of two, at most half of them used
     std::size_t _size = 0;
 };
