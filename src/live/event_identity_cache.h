@@ -52,14 +52,14 @@ private:
         bool empty() const { return _count == 0; }
         std::size_t size() const { return _count; }
         const Recording& front() const { return _ring[_head]; }
-        const Recording& back() const { return _ring[(_head + _count - 1) & (_ring.size() - 1)]; }
+        const Recording& back() const { return _ring[(_head + _count - 1) & _mask]; }
         void push_back(const Recording& r) {
-            if (_count == _ring.size()) _grow();
-            _ring[(_head + _count) & (_ring.size() - 1)] = r;
+            if (_count == _mask + 1) _grow();
+            _ring[(_head + _count) & _mask] = r;
             ++_count;
         }
         void pop_front() {
-            _head = (_head + 1) & (_ring.size() - 1);
+            _head = (_head + 1) & _mask;
             --_count;
         }
         void clear() { _head = _count = 0; }
@@ -75,12 +75,14 @@ private:
     private:
         void _grow() {
             std::vector<Recording> next(std::max<std::size_t>(64, 2 * _ring.size()));
-            for (std::size_t i = 0; i < _count; ++i) next[i] = _ring[(_head + i) & (_ring.size() - 1)];
+            for (std::size_t i = 0; i < _count; ++i) next[i] = _ring[(_head + i) & _mask];
             _ring.swap(next);
+            _mask = _ring.size() - 1;
             _head = 0;
         }
 
         std::vector<Recording> _ring;
+        std::size_t _mask = static_cast<std::size_t>(-1);  // ring size - 1: no division by 24
         std::size_t _head = 0;
         std::size_t _count = 0;
     };
