@@ -117,25 +117,6 @@ bool KeyTimeTable::contains(std::string_view key) const {
     return found;
 }
 
-void KeyTimeTable::erase(Slot slot) {
-    const std::size_t mask = _buckets.size() - 1;
-    std::size_t hole = _records[slot].hash & mask;
-    while (_buckets[hole].slot != slot) hole = (hole + 1) & mask;
-    // Shift later buckets of the run back into the hole, each as far as its home bucket allows,
-    // so no search has to pass over erased buckets.
-    for (std::size_t i = (hole + 1) & mask; _buckets[i].slot != NO_SLOT; i = (i + 1) & mask) {
-        const std::size_t home = _buckets[i].hash & mask;
-        if (((i - home) & mask) >= ((i - hole) & mask)) {
-            _buckets[hole] = _buckets[i];
-            hole = i;
-        }
-    }
-    _buckets[hole] = {};
-    _records[slot].hash = _free;
-    _free = slot;
-    --_size;
-}
-
 void KeyTimeTable::_grow() {
     std::vector<Bucket> old(std::max(MIN_BUCKETS, 2 * _buckets.size()));
     old.swap(_buckets);
