@@ -160,9 +160,9 @@ TEST(TimestampCache, AnswersAndForgetsLikeThePlainModel) {
             } else if (roll < 60) {
                 now += (rng() % 4) * 0.25;  // often the same time again
             }
-            // Every third key is too long to be kept inline in its slot.
+            // Keys of 1 to 44 bytes: short ones, and ones on either side of what a slot holds inline.
             const unsigned n = rng() % keys;
-            const std::string key = (n % 3 == 0 ? std::string(40, 'x') : "k") + std::to_string(n);
+            const std::string key = std::string(n % 41, 'x') + std::to_string(n);
             const int op = static_cast<int>(rng() % 3);
             bool got = false, want = false;
             if (op == 0) {
