@@ -44,7 +44,8 @@ bool TimestampCache::_sliding(const std::string& key, double now, double window,
     return recent(stored, now, window);
 }
 
-void TimestampCache::_record(Slot slot, double now) {
+// _record and _prune run on every call: inline, they save a call and its register saves each.
+inline void TimestampCache::_record(Slot slot, double now) {
     if (!_order.empty() && now < _order.back().time) _in_order = false;  // the wall clock went back
     _times.entry(slot) = {now, ++_last_seq};
     _order.push_back({now, _last_seq, slot});
@@ -62,7 +63,7 @@ void TimestampCache::_rebuild_order() {
     _in_order = true;
 }
 
-void TimestampCache::_prune(double now, std::size_t prune_above, double keep_age, bool strict) {
+inline void TimestampCache::_prune(double now, std::size_t prune_above, double keep_age, bool strict) {
     if (_times.size() <= prune_above) return;
     if (!_in_order) _rebuild_order();
     while (!_order.empty() && too_old(now - _order.front().time, keep_age, strict)) {
