@@ -19,7 +19,7 @@ bool recent(double stored, double now, double window) {
 
 bool TimestampCache::accept_and_record(const std::string& key, double now) {
     bool fresh = false;
-    const Slot slot = _slot_of(key, fresh);
+    const Slot slot = _times.find_or_insert(key, fresh);
     if (!fresh && recent(_times.entry(slot).time, now, _policy.window)) return true;
     _record(slot, now);
     _prune(now, _policy.prune_above, _policy.keep_age, _policy.keep_strictly_younger);
@@ -37,22 +37,15 @@ bool TimestampCache::seen_recent(const std::string& key, double now, double wind
 bool TimestampCache::_sliding(const std::string& key, double now, double window, std::size_t prune_above,
                               double keep_age, bool strict) {
     bool fresh = false;
-    const Slot slot = _slot_of(key, fresh);
+    const Slot slot = _times.find_or_insert(key, fresh);
     const double stored = _times.entry(slot).time;  // 0 for a new key: never seen
     _record(slot, now);
     _prune(now, prune_above, keep_age, strict);
     return recent(stored, now, window);
 }
 
-TimestampCache::Slot TimestampCache::_slot_of(const std::string& key, bool& fresh) {
-    const Slot slot = _times.find_or_insert(key, fresh, _moved);
-    if (!_moved.empty()) {
-        for (Recording& r : _order) r.slot = _moved[r.slot];
-    }
-    return slot;
-}
-
-void TimestampCache::_record(Slot slot, double now) {
+// _record and _prune run on every call: inline, they save a call and its register saves each.
+inline void TimestampCache::_record(Slot slot, double now) {
     if (!_order.empty() && now < _order.back().time) _in_order = false;  // the wall clock went back
     _times.entry(slot) = {now, ++_last_seq};
     _order.push_back({now, _last_seq, slot});
@@ -65,12 +58,12 @@ void TimestampCache::_record(Slot slot, double now) {
 void TimestampCache::_rebuild_order() {
     _order.clear();
     _times.for_each([this](Slot slot, const KeyTimeTable::Entry& e) { _order.push_back({e.time, e.seq, slot}); });
-    std::sort(_order.begin(), _order.end(),
-              [](const Recording& a, const Recording& b) { return a.time != b.time ? a.time < b.time : a.seq < b.seq; });
+    _order.sort(
+        [](const Recording& a, const Recording& b) { return a.time != b.time ? a.time < b.time : a.seq < b.seq; });
     _in_order = true;
 }
 
-void TimestampCache::_prune(double now, std::size_t prune_above, double keep_age, bool strict) {
+inline void TimestampCache::_prune(double now, std::size_t prune_above, double keep_age, bool strict) {
     if (_times.size() <= prune_above) return;
     if (!_in_order) _rebuild_order();
     while (!_order.empty() && too_old(now - _order.front().time, keep_age, strict)) {

@@ -1,7 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -45,10 +45,50 @@ private:
         Slot slot;
     };
 
+    // Recordings oldest first, in a ring of a power-of-two size: the steady state pushes one
+    // and pops one per call, which a ring does without any allocation.
+    class Queue {
+    public:
+        bool empty() const { return _count == 0; }
+        std::size_t size() const { return _count; }
+        const Recording& front() const { return _ring[_head]; }
+        const Recording& back() const { return _ring[(_head + _count - 1) & _mask]; }
+        void push_back(const Recording& r) {
+            if (_count == _mask + 1) _grow();
+            _ring[(_head + _count) & _mask] = r;
+            ++_count;
+        }
+        void pop_front() {
+            _head = (_head + 1) & _mask;
+            --_count;
+        }
+        void clear() { _head = _count = 0; }
+        template <class Less>
+        void sort(Less less) {
+            if (_head + _count > _ring.size()) {  // wrapped: lay it out from the start
+                std::rotate(_ring.begin(), _ring.begin() + _head, _ring.end());
+                _head = 0;
+            }
+            std::sort(_ring.begin() + _head, _ring.begin() + _head + _count, less);
+        }
+
+    private:
+        void _grow() {
+            std::vector<Recording> next(std::max<std::size_t>(64, 2 * _ring.size()));
+            for (std::size_t i = 0; i < _count; ++i) next[i] = _ring[(_head + i) & _mask];
+            _ring.swap(next);
+            _mask = _ring.size() - 1;
+            _head = 0;
+        }
+
+        std::vector<Recording> _ring;
+        std::size_t _mask = static_cast<std::size_t>(-1);  // ring size - 1: no division by 24
+        std::size_t _head = 0;
+        std::size_t _count = 0;
+    };
+
     bool _sliding(const std::string& key, double now, double window, std::size_t prune_above, double keep_age,
                   bool strict);
-    // The key's slot, made for a new key (then `fresh`); recordings follow any move.
-    Slot _slot_of(const std::string& key, bool& fresh);
     bool _current(const Recording& r) const { return _times.entry(r.slot).seq == r.seq; }
     void _record(Slot slot, double now);
     void _prune(double now, std::size_t prune_above, double keep_age, bool strict);
@@ -57,11 +97,10 @@ private:
 
     CachePolicy _policy;
     KeyTimeTable _times;
-    std::vector<Slot> _moved;  // kept to reuse its storage
     // Every recording in time order, so pruning takes old entries from the front instead of
     // scanning the whole cache on every recording. A recording whose key was recorded again
     // later is stale and is skipped. Valid while times never went backwards (_in_order).
-    std::deque<Recording> _order;
+    Queue _order;
     std::uint64_t _last_seq = 0;
     bool _in_order = true;
     std::size_t _peak = 0;

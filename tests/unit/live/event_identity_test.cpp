@@ -142,8 +142,8 @@ private:
     std::map<std::string, double> _times;
 };
 
-// Random recordings over few keys, with repeated times and a clock that sometimes goes back,
-// against the plain model: the same answers and the same keys remembered after every step.
+// Random recordings over few keys, short and long, with repeated times and a clock that
+// sometimes goes back, against the plain model: the same answers and the same keys remembered after every step.
 TEST(TimestampCache, AnswersAndForgetsLikeThePlainModel) {
     std::mt19937 rng(7);
     // The last case holds thousands of keys, so the table grows and moves its keys.
@@ -160,7 +160,9 @@ TEST(TimestampCache, AnswersAndForgetsLikeThePlainModel) {
             } else if (roll < 60) {
                 now += (rng() % 4) * 0.25;  // often the same time again
             }
-            const std::string key = "k" + std::to_string(rng() % keys);
+            // Keys of 1 to 44 bytes: short ones, and ones on either side of what a slot holds inline.
+            const unsigned n = rng() % keys;
+            const std::string key = std::string(n % 41, 'x') + std::to_string(n);
             const int op = static_cast<int>(rng() % 3);
             bool got = false, want = false;
             if (op == 0) {
