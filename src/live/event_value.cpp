@@ -118,15 +118,8 @@ std::optional<Value> Value::to_dict() const {
     return Value::map(*_dict);
 }
 
-bool Value::truthy() const {
-    switch (_kind) {
-        case Kind::list:
-            return !items().empty();
-        case Kind::map:
-            return !members().empty();
-        default:
-            return present();
-    }
+bool Value::_has_entries() const {
+    return _kind == Kind::list ? !items().empty() : !members().empty();
 }
 
 std::optional<long long> Value::to_int() const {

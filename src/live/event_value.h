@@ -90,7 +90,10 @@ public:
         }
     }
     // Truth the way the program's readers use it: null, false, 0, "" and empty containers are false.
-    bool truthy() const;
+    bool truthy() const {
+        if (_kind == Kind::list || _kind == Kind::map) return _has_entries();
+        return present();
+    }
 
     // Integer conversion: integers; reals cut towards zero; booleans 0/1; texts holding an
     // optionally signed decimal integer (surrounding blanks allowed); otherwise nothing.
@@ -102,6 +105,8 @@ public:
     // to_text() with surrounding blanks removed, without copying a text first.
     std::string trimmed_text() const;
     bool as_bool() const { return _bool; }
+    // A text's characters read in place ("" for every other kind).
+    std::string_view text_view() const { return _kind == Kind::text ? std::string_view(_text) : std::string_view(); }
 
     // Whether two names of `size` bytes are equal: short names are compared a word at a time
     // instead of through a library call.
@@ -138,6 +143,7 @@ private:
     static std::uint64_t name_bits(const Members& members);
     // The first member named `name`, for an object or map whose name bits allow it.
     const Value& _find_member(std::string_view name) const;
+    bool _has_entries() const;  // a list's elements or a map's entries
 
     // What every missing read returns; made at compile time, so reading it tests no guard.
     static const Value NULL_VALUE;
