@@ -15,7 +15,7 @@ constexpr std::string_view COMMON_ID_NAMES[] = {"msg_id", "message_id", "msgId",
 
 // A message id candidate: present, and not the text "0" either.
 bool usable_id(const Value& v) {
-    return v.present() && !(v.is_text() && v.to_text() == "0");
+    return v.present() && !(v.is_text() && v.text_view() == "0");
 }
 
 const Value* first_usable_attr(const Value& v, std::span<const std::string_view> names) {
@@ -26,9 +26,10 @@ const Value* first_usable_attr(const Value& v, std::span<const std::string_view>
     return nullptr;
 }
 
-const Value* first_usable_key(const Value& v, std::span<const std::string_view> names) {
+// A map's entries as Value::key reads them, here those of an object's map form read in place.
+const Value* first_usable_entry(const Value::Members& entries, std::span<const std::string_view> names) {
     for (auto name : names) {
-        const Value& c = v.key(name);
+        const Value& c = Value::find(entries, name);
         if (usable_id(c)) return &c;
     }
     return nullptr;
@@ -50,11 +51,7 @@ std::string get_event_message_id(const Value& event) {
         const Value& common = event.attr("common");
         found = first_usable_attr(common, COMMON_ID_NAMES);
         if (!found) {
-            if (auto converted = common.to_dict()) {
-                const Value* in_map = first_usable_key(*converted, COMMON_ID_NAMES);
-                // The converted map is a temporary: take its text before it goes.
-                return in_map ? in_map->trimmed_text() : std::string();
-            }
+            if (const auto* converted = common.dict_members()) found = first_usable_entry(*converted, COMMON_ID_NAMES);
         }
     }
     return found ? found->trimmed_text() : std::string();
@@ -70,7 +67,9 @@ std::string get_stable_user_key(const Value& event, const ViewerInfo& viewer, co
     const Value* chosen = first_present_attr(event, EVENT_KEY_ATTRS);
     if (!chosen && !viewer.user_obj.is_null()) chosen = first_present_attr(viewer.user_obj, USER_KEY_ATTRS);
     std::string key = chosen ? chosen->trimmed_text() : trim(viewer.user_id.empty() ? fallback : viewer.user_id);
-    return key.empty() ? fallback : key;
+    // One named result on every path, so it is made in place instead of moved out.
+    if (key.empty()) key = fallback;
+    return key;
 }
 
 }  // namespace krv::live
