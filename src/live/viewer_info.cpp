@@ -260,12 +260,20 @@ bool tts_scope_admits(const std::string& label, const Value& user_obj, const std
     return true;
 }
 
-std::optional<std::string> AudienceScopes::_label_unless_everyone(const char* key) const {
+std::optional<std::string> AudienceScopes::_label_unless_everyone(std::string_view key) const {
     return _state.read([key](const StateStore::Collections& c) -> std::optional<std::string> {
-        const auto it = c.settings.find(key);
-        if (it == c.settings.end() || it->is_null()) return std::nullopt;
-        if (it->is_string() && it->get_ref<const std::string&>() == SCOPE_EVERYONE) return std::nullopt;
-        return json_as_text(*it);
+        // The settings are searched here, in the order find() would: find() measures the key
+        // and compares it in full against every setting before it, under the state lock.
+        if (!c.settings.is_object()) return std::nullopt;
+        for (const auto& [name, value] : c.settings.get_ref<const Json::object_t&>()) {
+            if (name.size() != key.size() || !Value::same_name(name.data(), key.data(), key.size())) continue;
+            if (value.is_null()) return std::nullopt;
+            if (value.is_string() && value.get_ref<const std::string&>() == std::string_view(SCOPE_EVERYONE)) {
+                return std::nullopt;
+            }
+            return json_as_text(value);
+        }
+        return std::nullopt;
     });
 }
 
