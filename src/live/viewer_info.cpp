@@ -231,9 +231,10 @@ ViewerInfo safe_user_info(const Value& event) {
         read_object(user, user_id, flags);
     }
 
-    // Copied in place rather than assigned over a default user object.
-    ViewerInfo info{.user_obj = user, .role_flags = flags};
-    if (!user_id.empty()) info.user_id = std::move(user_id);
+    // Made in place rather than assigned over a default display id and user object; the
+    // default display id is only made for an event that names no one.
+    ViewerInfo info{.user_id = std::move(user_id), .user_obj = user, .role_flags = flags};
+    if (info.user_id.empty()) info.user_id = ViewerInfo().user_id;
     return info;
 }
 
