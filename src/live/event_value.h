@@ -40,6 +40,20 @@ public:
     bool is_number() const { return _kind == Kind::integer || _kind == Kind::real; }
     bool is_bool() const { return _kind == Kind::boolean; }
 
+    // One bit per member name, chosen by name_bit(): a clear bit means no member has that name,
+    // so most reads of an absent attribute end without comparing any names.
+    static constexpr std::uint64_t name_bit(std::string_view name) {
+        if (name.empty()) return 1;
+        const auto front = static_cast<unsigned char>(name.front());
+        const auto back = static_cast<unsigned char>(name.back());
+        return std::uint64_t{1} << ((name.size() * 7 + front + back * 3) & 63);
+    }
+    // False when this object or map surely has no member whose name_bit() is among `bits`:
+    // a reader of several names can then skip them all at once.
+    bool may_have_any(std::uint64_t bits) const {
+        return (_kind == Kind::object || _kind == Kind::map) && (_names & bits) != 0;
+    }
+
     // The null value that every missing read returns.
     static const Value& null_value() { return NULL_VALUE; }
 
@@ -131,14 +145,6 @@ private:
         std::memcpy(&a2, a + size - sizeof(Word), sizeof(Word));
         std::memcpy(&b2, b + size - sizeof(Word), sizeof(Word));
         return ((a1 ^ b1) | (a2 ^ b2)) == 0;
-    }
-    // One bit per member name, chosen by name_bit(): a clear bit means no member has that name,
-    // so most reads of an absent attribute end without comparing any names.
-    static std::uint64_t name_bit(std::string_view name) {
-        if (name.empty()) return 1;
-        const auto front = static_cast<unsigned char>(name.front());
-        const auto back = static_cast<unsigned char>(name.back());
-        return std::uint64_t{1} << ((name.size() * 7 + front + back * 3) & 63);
     }
     static std::uint64_t name_bits(const Members& members);
     // The first member named `name`, for an object or map whose name bits allow it.

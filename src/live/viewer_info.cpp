@@ -73,6 +73,7 @@ template <std::size_t N>
 struct NameList {
     std::array<std::uint8_t, N> order;
     std::uint64_t bits;
+    std::uint64_t value_name_bits;  // the names' Value::name_bit()s
 };
 
 // A name missing from KNOWN_NAMES stops the build.
@@ -84,6 +85,7 @@ consteval NameList<N> name_list(const std::string_view (&names)[N]) {
         if (index == KNOWN_COUNT) throw "a name list holds a name missing from KNOWN_NAMES";
         out.order[i] = static_cast<std::uint8_t>(index);
         out.bits |= std::uint64_t{1} << index;
+        out.value_name_bits |= Value::name_bit(names[i]);
     }
     return out;
 }
@@ -140,6 +142,19 @@ private:
     std::array<const Value*, KNOWN_COUNT> _first;
 };
 
+// The first truthy attribute of an object among the list's names, in its order, looked up
+// one by one: an object's name bits rule out a whole list at once, which is the usual case
+// and costs less than walking its attributes.
+template <std::size_t N>
+const Value* first_truthy_attr(const Value& object, const NameList<N>& names) {
+    if (!object.may_have_any(names.value_name_bits)) return nullptr;
+    for (auto index : names.order) {
+        const Value& v = object.attr(KNOWN_NAMES[index]);
+        if (v.truthy()) return &v;
+    }
+    return nullptr;
+}
+
 void read_badge(const Value& badge, RoleFlags& flags) {
     std::string label;
     if (badge.is_text()) {
@@ -190,11 +205,10 @@ void read_map(const Value* v, std::string& user_id, RoleFlags& flags) {
 
 void read_object(const Value& v, std::string& user_id, RoleFlags& flags) {
     if (!v.is_object()) return;
-    const KnownMembers m(v.members());
-    if (user_id.empty()) fill_id(user_id, m.first_truthy(OBJECT_ID_ATTRS));
-    if (m.any_truthy(OBJECT_MOD_ATTRS)) flags.mod = true;
-    if (m.any_truthy(ADMIN_NAMES)) flags.admin = true;
-    if (const Value* badges = m.first_truthy(BADGE_NAMES)) read_badges(*badges, flags);
+    if (user_id.empty()) fill_id(user_id, first_truthy_attr(v, OBJECT_ID_ATTRS));
+    if (first_truthy_attr(v, OBJECT_MOD_ATTRS)) flags.mod = true;
+    if (first_truthy_attr(v, ADMIN_NAMES)) flags.admin = true;
+    if (const Value* badges = first_truthy_attr(v, BADGE_NAMES)) read_badges(*badges, flags);
 }
 
 bool folds_to_moderators(const std::string& label) {
@@ -239,7 +253,7 @@ ViewerInfo safe_user_info(const Value& event) {
 }
 
 bool user_is_moderator(const Value& user_obj) {
-    return user_obj.is_object() && KnownMembers(user_obj.members()).any_truthy(MODERATOR_TEST_ATTRS);
+    return user_obj.is_object() && first_truthy_attr(user_obj, MODERATOR_TEST_ATTRS);
 }
 
 std::string get_user_primary_tag(const Value& user_obj, const std::optional<RoleFlags>& role_flags) {
