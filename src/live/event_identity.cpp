@@ -14,9 +14,11 @@ namespace {
 
 // Names read in turn, with their Value::name_bit()s joined: an object whose name bits hold
 // none of them has none of the names, and is passed over at once.
+// Each name's own bit also lets an absent one be passed over without working it out again.
 template <std::size_t N>
 struct AttrNames {
     std::array<std::string_view, N> names;
+    std::array<std::uint64_t, N> name_bits;
     std::uint64_t bits;
 };
 
@@ -25,7 +27,8 @@ consteval AttrNames<N> attr_names(const std::string_view (&names)[N]) {
     AttrNames<N> out{};
     for (std::size_t i = 0; i < N; ++i) {
         out.names[i] = names[i];
-        out.bits |= Value::name_bit(names[i]);
+        out.name_bits[i] = Value::name_bit(names[i]);
+        out.bits |= out.name_bits[i];
     }
     return out;
 }
@@ -43,8 +46,9 @@ bool usable_id(const Value& v) {
 template <std::size_t N>
 const Value* first_usable_attr(const Value& v, const AttrNames<N>& names) {
     if (!v.may_have_any(names.bits)) return nullptr;
-    for (auto name : names.names) {
-        const Value& c = v.attr(name);
+    for (std::size_t i = 0; i < N; ++i) {
+        if (!v.may_have_any(names.name_bits[i])) continue;
+        const Value& c = v.attr(names.names[i]);
         if (usable_id(c)) return &c;
     }
     return nullptr;
@@ -62,8 +66,9 @@ const Value* first_usable_entry(const Value::Members& entries, std::span<const s
 template <std::size_t N>
 const Value* first_present_attr(const Value& v, const AttrNames<N>& names) {
     if (!v.may_have_any(names.bits)) return nullptr;
-    for (auto name : names.names) {
-        const Value& c = v.attr(name);
+    for (std::size_t i = 0; i < N; ++i) {
+        if (!v.may_have_any(names.name_bits[i])) continue;
+        const Value& c = v.attr(names.names[i]);
         if (c.present()) return &c;
     }
     return nullptr;
