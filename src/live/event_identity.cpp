@@ -1,5 +1,7 @@
 #include "live/event_identity.h"
 
+#include <array>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -10,33 +12,63 @@ namespace krv::live {
 
 namespace {
 
-constexpr std::string_view EVENT_ID_ATTRS[] = {"id", "msg_id", "message_id", "msgId", "messageId"};
-constexpr std::string_view COMMON_ID_NAMES[] = {"msg_id", "message_id", "msgId", "messageId", "id"};
+// Names read in turn, with their Value::name_bit()s joined: an object whose name bits hold
+// none of them has none of the names, and is passed over at once.
+// Each name's own bit also lets an absent one be passed over without working it out again.
+template <std::size_t N>
+struct AttrNames {
+    std::array<std::string_view, N> names;
+    std::array<std::uint64_t, N> name_bits;
+    std::uint64_t bits;
+};
+
+template <std::size_t N>
+consteval AttrNames<N> attr_names(const std::string_view (&names)[N]) {
+    AttrNames<N> out{};
+    for (std::size_t i = 0; i < N; ++i) {
+        out.names[i] = names[i];
+        out.name_bits[i] = Value::name_bit(names[i]);
+        out.bits |= out.name_bits[i];
+    }
+    return out;
+}
+
+constexpr auto EVENT_ID_ATTRS = attr_names({"id", "msg_id", "message_id", "msgId", "messageId"});
+constexpr auto COMMON_ID_NAMES = attr_names({"msg_id", "message_id", "msgId", "messageId", "id"});
+constexpr auto EVENT_KEY_ATTRS = attr_names({"user_id", "userId", "sec_uid", "secUid"});
+constexpr auto USER_KEY_ATTRS = attr_names({"unique_id", "uniqueId", "user_id", "userId"});
 
 // A message id candidate: present, and not the text "0" either.
 bool usable_id(const Value& v) {
-    return v.present() && !(v.is_text() && v.to_text() == "0");
+    return v.present() && !(v.is_text() && v.text_view() == "0");
 }
 
-const Value* first_usable_attr(const Value& v, std::span<const std::string_view> names) {
-    for (auto name : names) {
-        const Value& c = v.attr(name);
+template <std::size_t N>
+const Value* first_usable_attr(const Value& v, const AttrNames<N>& names) {
+    if (!v.may_have_any(names.bits)) return nullptr;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (!v.may_have_any(names.name_bits[i])) continue;
+        const Value& c = v.attr(names.names[i]);
         if (usable_id(c)) return &c;
     }
     return nullptr;
 }
 
-const Value* first_usable_key(const Value& v, std::span<const std::string_view> names) {
+// A map's entries as Value::key reads them, here those of an object's map form read in place.
+const Value* first_usable_entry(const Value::Members& entries, std::span<const std::string_view> names) {
     for (auto name : names) {
-        const Value& c = v.key(name);
+        const Value& c = Value::find(entries, name);
         if (usable_id(c)) return &c;
     }
     return nullptr;
 }
 
-const Value* first_present_attr(const Value& v, std::span<const std::string_view> names) {
-    for (auto name : names) {
-        const Value& c = v.attr(name);
+template <std::size_t N>
+const Value* first_present_attr(const Value& v, const AttrNames<N>& names) {
+    if (!v.may_have_any(names.bits)) return nullptr;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (!v.may_have_any(names.name_bits[i])) continue;
+        const Value& c = v.attr(names.names[i]);
         if (c.present()) return &c;
     }
     return nullptr;
@@ -50,11 +82,8 @@ std::string get_event_message_id(const Value& event) {
         const Value& common = event.attr("common");
         found = first_usable_attr(common, COMMON_ID_NAMES);
         if (!found) {
-            if (auto converted = common.to_dict()) {
-                const Value* in_map = first_usable_key(*converted, COMMON_ID_NAMES);
-                // The converted map is a temporary: take its text before it goes.
-                return in_map ? in_map->trimmed_text() : std::string();
-            }
+            if (const auto* converted = common.dict_members())
+                found = first_usable_entry(*converted, COMMON_ID_NAMES.names);
         }
     }
     return found ? found->trimmed_text() : std::string();
@@ -65,12 +94,12 @@ std::string get_stable_user_key(const Value& event, const std::string& fallback)
 }
 
 std::string get_stable_user_key(const Value& event, const ViewerInfo& viewer, const std::string& fallback) {
-    constexpr std::string_view EVENT_KEY_ATTRS[] = {"user_id", "userId", "sec_uid", "secUid"};
-    constexpr std::string_view USER_KEY_ATTRS[] = {"unique_id", "uniqueId", "user_id", "userId"};
     const Value* chosen = first_present_attr(event, EVENT_KEY_ATTRS);
     if (!chosen && !viewer.user_obj.is_null()) chosen = first_present_attr(viewer.user_obj, USER_KEY_ATTRS);
     std::string key = chosen ? chosen->trimmed_text() : trim(viewer.user_id.empty() ? fallback : viewer.user_id);
-    return key.empty() ? fallback : key;
+    // One named result on every path, so it is made in place instead of moved out.
+    if (key.empty()) key = fallback;
+    return key;
 }
 
 }  // namespace krv::live

@@ -13,35 +13,22 @@ namespace krv::live {
 
 namespace {
 
-// Made at compile time: a function-local static would test its guard on every missing read.
-constinit const Value NULL_VALUE;
-
-const Value& null_value() {
-    return NULL_VALUE;
-}
-
 const Value::Members& no_members() {
     static const Value::Members NONE;
     return NONE;
 }
 
-// Names are short and mostly differ in length or first letter: both are checked before
-// comparing the rest.
+// Names are short and mostly differ in length: that is checked before comparing them.
 const Value* find_member(const Value::Members& members, std::string_view name) {
-    if (name.empty()) {
-        for (const auto& [k, v] : members) {
-            if (k.empty()) return &v;
-        }
-        return nullptr;
-    }
     for (const auto& [k, v] : members) {
-        if (k.size() == name.size() && k[0] == name[0] && std::memcmp(k.data() + 1, name.data() + 1, name.size() - 1) == 0)
-            return &v;
+        if (k.size() == name.size() && Value::same_name(k.data(), name.data(), name.size())) return &v;
     }
     return nullptr;
 }
 
 }  // namespace
+
+constinit const Value Value::NULL_VALUE;
 
 std::uint64_t Value::name_bits(const Members& members) {
     std::uint64_t bits = 0;
@@ -103,27 +90,17 @@ Value Value::object(Members attributes, std::optional<Members> as_dict) {
 
 const Value& Value::find(const Members& members, std::string_view name) {
     const Value* found = find_member(members, name);
-    return found ? *found : null_value();
+    return found ? *found : NULL_VALUE;
 }
 
-const Value& Value::attr(std::string_view name) const {
-    if (_kind != Kind::object || !_members || !(_names & name_bit(name))) return null_value();
+const Value& Value::_find_member(std::string_view name) const {
+    if (!_members) return NULL_VALUE;  // a value moved from keeps its kind and name bits
     const Value* found = find_member(*_members, name);
-    return found ? *found : null_value();
-}
-
-const Value& Value::key(std::string_view name) const {
-    if (_kind != Kind::map || !_members || !(_names & name_bit(name))) return null_value();
-    const Value* found = find_member(*_members, name);
-    return found ? *found : null_value();
-}
-
-const Value& Value::get(std::string_view name) const {
-    return _kind == Kind::map ? key(name) : attr(name);
+    return found ? *found : NULL_VALUE;
 }
 
 const Value& Value::at(std::size_t index) const {
-    if (_kind != Kind::list || !_items || index >= _items->size()) return null_value();
+    if (_kind != Kind::list || !_items || index >= _items->size()) return NULL_VALUE;
     return (*_items)[index];
 }
 
@@ -141,32 +118,8 @@ std::optional<Value> Value::to_dict() const {
     return Value::map(*_dict);
 }
 
-bool Value::present() const {
-    switch (_kind) {
-        case Kind::null:
-            return false;
-        case Kind::boolean:
-            return _bool;
-        case Kind::integer:
-            return _int != 0;
-        case Kind::real:
-            return _real != 0.0;
-        case Kind::text:
-            return !_text.empty();
-        default:
-            return true;
-    }
-}
-
-bool Value::truthy() const {
-    switch (_kind) {
-        case Kind::list:
-            return !items().empty();
-        case Kind::map:
-            return !members().empty();
-        default:
-            return present();
-    }
+bool Value::_has_entries() const {
+    return _kind == Kind::list ? !items().empty() : !members().empty();
 }
 
 std::optional<long long> Value::to_int() const {
@@ -279,14 +232,14 @@ const Value& first_present(const Value& v, std::initializer_list<std::string_vie
         const Value& candidate = v.get(name);
         if (candidate.present()) return candidate;
     }
-    return null_value();
+    return Value::null_value();
 }
 
 const Value& first_present_of(std::initializer_list<const Value*> candidates) {
     for (const Value* c : candidates) {
         if (c && c->present()) return *c;
     }
-    return null_value();
+    return Value::null_value();
 }
 
 }  // namespace krv::live

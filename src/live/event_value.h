@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -39,12 +40,40 @@ public:
     bool is_number() const { return _kind == Kind::integer || _kind == Kind::real; }
     bool is_bool() const { return _kind == Kind::boolean; }
 
+    // One bit per member name, chosen by name_bit(): a clear bit means no member has that name,
+    // so most reads of an absent attribute end without comparing any names.
+    static constexpr std::uint64_t name_bit(std::string_view name) {
+        if (name.empty()) return 1;
+        const auto front = static_cast<unsigned char>(name.front());
+        const auto back = static_cast<unsigned char>(name.back());
+        return std::uint64_t{1} << ((name.size() * 7 + front + back * 3) & 63);
+    }
+    // False when this object or map surely has no member whose name_bit() is among `bits`:
+    // a reader of several names can then skip them all at once.
+    bool may_have_any(std::uint64_t bits) const {
+        return (_kind == Kind::object || _kind == Kind::map) && (_names & bits) != 0;
+    }
+
+    // The null value that every missing read returns.
+    static const Value& null_value() { return NULL_VALUE; }
+
+    // Most reads ask for an absent name: these end inline on a clear name bit (a constant
+    // name folds to a bit test), and only a possible match walks the members.
     // An object's attribute (null for other kinds or when absent).
-    const Value& attr(std::string_view name) const;
+    const Value& attr(std::string_view name) const {
+        if (_kind != Kind::object || !(_names & name_bit(name))) return NULL_VALUE;
+        return _find_member(name);
+    }
     // A map's entry (null for other kinds or when absent).
-    const Value& key(std::string_view name) const;
+    const Value& key(std::string_view name) const {
+        if (_kind != Kind::map || !(_names & name_bit(name))) return NULL_VALUE;
+        return _find_member(name);
+    }
     // An object's attribute or a map's entry, whichever this value is.
-    const Value& get(std::string_view name) const;
+    const Value& get(std::string_view name) const {
+        if ((_kind != Kind::object && _kind != Kind::map) || !(_names & name_bit(name))) return NULL_VALUE;
+        return _find_member(name);
+    }
     // A list's element (null when out of range).
     const Value& at(std::size_t index) const;
     const std::vector<Value>& items() const;  // a list's elements (empty otherwise)
@@ -58,9 +87,27 @@ public:
     static const Value& find(const Members& members, std::string_view name);
 
     // Present: not null, not "", not 0, not false.
-    bool present() const;
+    bool present() const {
+        switch (_kind) {
+            case Kind::null:
+                return false;
+            case Kind::boolean:
+                return _bool;
+            case Kind::integer:
+                return _int != 0;
+            case Kind::real:
+                return _real != 0.0;
+            case Kind::text:
+                return !_text.empty();
+            default:
+                return true;
+        }
+    }
     // Truth the way the program's readers use it: null, false, 0, "" and empty containers are false.
-    bool truthy() const;
+    bool truthy() const {
+        if (_kind == Kind::list || _kind == Kind::map) return _has_entries();
+        return present();
+    }
 
     // Integer conversion: integers; reals cut towards zero; booleans 0/1; texts holding an
     // optionally signed decimal integer (surrounding blanks allowed); otherwise nothing.
@@ -72,17 +119,40 @@ public:
     // to_text() with surrounding blanks removed, without copying a text first.
     std::string trimmed_text() const;
     bool as_bool() const { return _bool; }
+    // A text's characters read in place ("" for every other kind).
+    std::string_view text_view() const { return _kind == Kind::text ? std::string_view(_text) : std::string_view(); }
+
+    // Whether two names of `size` bytes are equal: short names are compared a word at a time
+    // instead of through a library call.
+    static bool same_name(const char* a, const char* b, std::size_t size) {
+        if (size >= 8 && size <= 16) return same_ends<std::uint64_t>(a, b, size);
+        if (size >= 4 && size < 8) return same_ends<std::uint32_t>(a, b, size);
+        if (size > 16) return std::memcmp(a, b, size) == 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
 
 private:
-    // One bit per member name, chosen by name_bit(): a clear bit means no member has that name,
-    // so most reads of an absent attribute end without comparing any names.
-    static std::uint64_t name_bit(std::string_view name) {
-        if (name.empty()) return 1;
-        const auto front = static_cast<unsigned char>(name.front());
-        const auto back = static_cast<unsigned char>(name.back());
-        return std::uint64_t{1} << ((name.size() * 7 + front + back * 3) & 63);
+    // The first and the last word of two names of `size` bytes (one word <= size <= two words),
+    // compared at once; the two may overlap.
+    template <class Word>
+    static bool same_ends(const char* a, const char* b, std::size_t size) {
+        Word a1, a2, b1, b2;
+        std::memcpy(&a1, a, sizeof(Word));
+        std::memcpy(&b1, b, sizeof(Word));
+        std::memcpy(&a2, a + size - sizeof(Word), sizeof(Word));
+        std::memcpy(&b2, b + size - sizeof(Word), sizeof(Word));
+        return ((a1 ^ b1) | (a2 ^ b2)) == 0;
     }
     static std::uint64_t name_bits(const Members& members);
+    // The first member named `name`, for an object or map whose name bits allow it.
+    const Value& _find_member(std::string_view name) const;
+    bool _has_entries() const;  // a list's elements or a map's entries
+
+    // What every missing read returns; made at compile time, so reading it tests no guard.
+    static const Value NULL_VALUE;
 
     Kind _kind = Kind::null;
     bool _bool = false;

@@ -25,7 +25,7 @@ constexpr std::size_t KNOWN_COUNT = std::size(KNOWN_NAMES);
 
 constexpr std::size_t KNOWN_TABLE_SIZE = 64;  // a power of two, about twice the names
 constexpr std::uint8_t NO_NAME = 0xff;
-static_assert(KNOWN_COUNT < KNOWN_TABLE_SIZE && KNOWN_COUNT < NO_NAME);
+static_assert(KNOWN_COUNT < KNOWN_TABLE_SIZE && KNOWN_COUNT < NO_NAME && KNOWN_COUNT <= 64);
 
 // The length and the first and last characters tell these names apart well enough.
 constexpr std::size_t name_hash(std::string_view name) {
@@ -51,7 +51,12 @@ constexpr std::size_t known_index(std::string_view name) {
     for (std::size_t place = name_hash(name);; place = (place + 1) & (KNOWN_TABLE_SIZE - 1)) {
         const std::uint8_t index = KNOWN_TABLE[place];
         if (index == NO_NAME) return KNOWN_COUNT;
-        if (KNOWN_NAMES[index] == name) return index;
+        const std::string_view known = KNOWN_NAMES[index];
+        if (std::is_constant_evaluated()) {
+            if (known == name) return index;
+        } else if (known.size() == name.size() && Value::same_name(known.data(), name.data(), name.size())) {
+            return index;
+        }
     }
 }
 
@@ -63,15 +68,24 @@ static_assert([] {
     return true;
 }());
 
-// A name list as places in KNOWN_NAMES, in the list's own order; a name missing from
-// KNOWN_NAMES stops the build.
+// A name list as places in KNOWN_NAMES, in the list's own order, and the same places as bits.
 template <std::size_t N>
-consteval std::array<std::uint8_t, N> name_list(const std::string_view (&names)[N]) {
-    std::array<std::uint8_t, N> out{};
+struct NameList {
+    std::array<std::uint8_t, N> order;
+    std::uint64_t bits;
+    std::uint64_t value_name_bits;  // the names' Value::name_bit()s
+};
+
+// A name missing from KNOWN_NAMES stops the build.
+template <std::size_t N>
+consteval NameList<N> name_list(const std::string_view (&names)[N]) {
+    NameList<N> out{};
     for (std::size_t i = 0; i < N; ++i) {
         const std::size_t index = known_index(names[i]);
         if (index == KNOWN_COUNT) throw "a name list holds a name missing from KNOWN_NAMES";
-        out[i] = static_cast<std::uint8_t>(index);
+        out.order[i] = static_cast<std::uint8_t>(index);
+        out.bits |= std::uint64_t{1} << index;
+        out.value_name_bits |= Value::name_bit(names[i]);
     }
     return out;
 }
@@ -92,33 +106,54 @@ constexpr auto EVENT_USER_KEYS = name_list({"user", "user_info", "userInfo"});
 
 // A map's entries or an object's attributes, walked once: for each known name, the entry that
 // Value::find returns for it (the first of that name). Each name list is then read from here
-// in its own order, as if each of its names had been looked up in turn.
+// in its own order, as if each of its names had been looked up in turn; a list none of whose
+// names is there costs one bit test.
 class KnownMembers {
 public:
     explicit KnownMembers(const Value::Members& members) {
         for (const auto& [name, value] : members) {
             const std::size_t index = known_index(name);
-            if (index != KNOWN_COUNT && !_first[index]) _first[index] = &value;
+            if (index == KNOWN_COUNT) continue;
+            const std::uint64_t bit = std::uint64_t{1} << index;
+            if (_seen & bit) continue;
+            _seen |= bit;
+            _first[index] = &value;
         }
     }
 
     // The value of the list's first name whose entry is truthy (null when none is).
     template <std::size_t N>
-    const Value* first_truthy(const std::array<std::uint8_t, N>& names) const {
-        for (auto index : names) {
-            if (_first[index] && _first[index]->truthy()) return _first[index];
+    const Value* first_truthy(const NameList<N>& names) const {
+        if (!(_seen & names.bits)) return nullptr;
+        for (auto index : names.order) {
+            if (const Value* v = find(index); v && v->truthy()) return v;
         }
         return nullptr;
     }
     template <std::size_t N>
-    bool any_truthy(const std::array<std::uint8_t, N>& names) const {
+    bool any_truthy(const NameList<N>& names) const {
         return first_truthy(names) != nullptr;
     }
-    const Value* find(std::uint8_t index) const { return _first[index]; }
+    const Value* find(std::uint8_t index) const { return (_seen >> index) & 1 ? _first[index] : nullptr; }
 
 private:
-    std::array<const Value*, KNOWN_COUNT> _first{};
+    std::uint64_t _seen = 0;  // one bit per place in KNOWN_NAMES that the walk met
+    // Only the places _seen marks are set: clearing them all cost more than the walk.
+    std::array<const Value*, KNOWN_COUNT> _first;
 };
+
+// The first truthy attribute of an object among the list's names, in its order, looked up
+// one by one: an object's name bits rule out a whole list at once, which is the usual case
+// and costs less than walking its attributes.
+template <std::size_t N>
+const Value* first_truthy_attr(const Value& object, const NameList<N>& names) {
+    if (!object.may_have_any(names.value_name_bits)) return nullptr;
+    for (auto index : names.order) {
+        const Value& v = object.attr(KNOWN_NAMES[index]);
+        if (v.truthy()) return &v;
+    }
+    return nullptr;
+}
 
 void read_badge(const Value& badge, RoleFlags& flags) {
     std::string label;
@@ -133,19 +168,23 @@ void read_badge(const Value& badge, RoleFlags& flags) {
     if (label.find("admin") != std::string::npos) flags.admin = true;
 }
 
-void read_badges(const Value* badges, RoleFlags& flags) {
-    if (!badges) return;
-    if (badges->is_map()) {
-        for (const auto& [name, badge] : badges->members()) read_badge(badge, flags);
-    } else if (badges->is_list()) {
-        for (const auto& badge : badges->items()) read_badge(badge, flags);
+void read_badges(const Value& badges, RoleFlags& flags) {
+    if (badges.is_map()) {
+        for (const auto& [name, badge] : badges.members()) read_badge(badge, flags);
+    } else if (badges.is_list()) {
+        for (const auto& badge : badges.items()) read_badge(badge, flags);
     } else {
-        read_badge(*badges, flags);
+        read_badge(badges, flags);
     }
 }
 
 void fill_id(std::string& user_id, const Value* candidate) {
-    if (user_id.empty() && candidate) user_id = candidate->to_text();
+    if (!user_id.empty() || !candidate) return;
+    if (candidate->is_text()) {
+        user_id.assign(candidate->text_view());  // no temporary copy
+    } else {
+        user_id = candidate->to_text();
+    }
 }
 
 // A plain map's entries: a map value's own, or an object's conversion read in place.
@@ -153,7 +192,7 @@ void read_map_entries(const KnownMembers& m, std::string& user_id, RoleFlags& fl
     if (user_id.empty()) fill_id(user_id, m.first_truthy(MAP_ID_KEYS));
     if (m.any_truthy(MAP_MOD_KEYS)) flags.mod = true;
     if (m.any_truthy(ADMIN_NAMES)) flags.admin = true;
-    read_badges(m.first_truthy(BADGE_NAMES), flags);
+    if (const Value* badges = m.first_truthy(BADGE_NAMES)) read_badges(*badges, flags);
 }
 
 void read_map_entries(const Value::Members& m, std::string& user_id, RoleFlags& flags) {
@@ -166,11 +205,10 @@ void read_map(const Value* v, std::string& user_id, RoleFlags& flags) {
 
 void read_object(const Value& v, std::string& user_id, RoleFlags& flags) {
     if (!v.is_object()) return;
-    const KnownMembers m(v.members());
-    if (user_id.empty()) fill_id(user_id, m.first_truthy(OBJECT_ID_ATTRS));
-    if (m.any_truthy(OBJECT_MOD_ATTRS)) flags.mod = true;
-    if (m.any_truthy(ADMIN_NAMES)) flags.admin = true;
-    read_badges(m.first_truthy(BADGE_NAMES), flags);
+    if (user_id.empty()) fill_id(user_id, first_truthy_attr(v, OBJECT_ID_ATTRS));
+    if (first_truthy_attr(v, OBJECT_MOD_ATTRS)) flags.mod = true;
+    if (first_truthy_attr(v, ADMIN_NAMES)) flags.admin = true;
+    if (const Value* badges = first_truthy_attr(v, BADGE_NAMES)) read_badges(*badges, flags);
 }
 
 bool folds_to_moderators(const std::string& label) {
@@ -198,7 +236,7 @@ ViewerInfo safe_user_info(const Value& event) {
     if (const auto* whole = event.dict_members()) {
         const KnownMembers entries(*whole);
         read_map_entries(entries, user_id, flags);
-        for (auto index : EVENT_USER_KEYS) read_map(entries.find(index), user_id, flags);
+        for (auto index : EVENT_USER_KEYS.order) read_map(entries.find(index), user_id, flags);
     }
 
     const Value& user = event.attr("user");
@@ -207,15 +245,15 @@ ViewerInfo safe_user_info(const Value& event) {
         read_object(user, user_id, flags);
     }
 
-    ViewerInfo info;
-    if (!user_id.empty()) info.user_id = std::move(user_id);
-    info.user_obj = user;
-    info.role_flags = flags;
+    // Made in place rather than assigned over a default display id and user object; the
+    // default display id is only made for an event that names no one.
+    ViewerInfo info{.user_id = std::move(user_id), .user_obj = user, .role_flags = flags};
+    if (info.user_id.empty()) info.user_id = ViewerInfo().user_id;
     return info;
 }
 
 bool user_is_moderator(const Value& user_obj) {
-    return user_obj.is_object() && KnownMembers(user_obj.members()).any_truthy(MODERATOR_TEST_ATTRS);
+    return user_obj.is_object() && first_truthy_attr(user_obj, MODERATOR_TEST_ATTRS);
 }
 
 std::string get_user_primary_tag(const Value& user_obj, const std::optional<RoleFlags>& role_flags) {
@@ -237,12 +275,20 @@ bool tts_scope_admits(const std::string& label, const Value& user_obj, const std
     return true;
 }
 
-std::optional<std::string> AudienceScopes::_label_unless_everyone(const char* key) const {
+std::optional<std::string> AudienceScopes::_label_unless_everyone(std::string_view key) const {
     return _state.read([key](const StateStore::Collections& c) -> std::optional<std::string> {
-        const auto it = c.settings.find(key);
-        if (it == c.settings.end() || it->is_null()) return std::nullopt;
-        if (it->is_string() && it->get_ref<const std::string&>() == SCOPE_EVERYONE) return std::nullopt;
-        return json_as_text(*it);
+        // The settings are searched here, in the order find() would: find() measures the key
+        // and compares it in full against every setting before it, under the state lock.
+        if (!c.settings.is_object()) return std::nullopt;
+        for (const auto& [name, value] : c.settings.get_ref<const Json::object_t&>()) {
+            if (name.size() != key.size() || !Value::same_name(name.data(), key.data(), key.size())) continue;
+            if (value.is_null()) return std::nullopt;
+            if (value.is_string() && value.get_ref<const std::string&>() == std::string_view(SCOPE_EVERYONE)) {
+                return std::nullopt;
+            }
+            return json_as_text(value);
+        }
+        return std::nullopt;
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "live/event_value.h"
 
@@ -57,7 +58,7 @@ public:
 private:
     // The scope's label, or nothing for "Herkes" (also what an absent or null setting means),
     // which every scope admits: the usual setting is decided in place, without a copy.
-    std::optional<std::string> _label_unless_everyone(const char* key) const;
+    std::optional<std::string> _label_unless_everyone(std::string_view key) const;
 
     const StateStore& _state;
 };

@@ -39,5 +39,27 @@ TEST(ValueRead, EveryPresentNameIsFoundAndNoAbsentOne) {
     EXPECT_EQ(Value::object({}, members).to_dict()->key("n7x").to_int(), 7);
 }
 
+// Names are compared in words of several bytes: a name that differs from a present one in a
+// single byte, at any place and for any length, must read as absent.
+TEST(ValueRead, NamesDifferingInOneByteAreTold) {
+    for (std::size_t size = 1; size <= 24; ++size) {
+        std::string name;
+        for (std::size_t i = 0; i < size; ++i) name += static_cast<char>('a' + i);
+        const Value object = Value::object({{name, Value::integer(1)}});
+        EXPECT_EQ(object.attr(name).to_int(), 1) << name;
+        for (std::size_t place = 0; place < size; ++place) {
+            std::string other = name;
+            other[place] = 'Z';
+            const Value both = Value::map({{other, Value::integer(2)}, {name, Value::integer(1)}});
+            EXPECT_EQ(both.key(name).to_int(), 1) << name << " " << place;
+            EXPECT_EQ(both.key(other).to_int(), 2) << other;
+            // With the same length and end letters the name bits cannot tell these apart.
+            if (place != 0 && place != size - 1) {
+                EXPECT_TRUE(object.attr(other).is_null()) << other;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace krv::live

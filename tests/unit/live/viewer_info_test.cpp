@@ -170,7 +170,12 @@ TEST(AudienceScope, ReadsEachScopeFromItsOwnSetting) {
     EXPECT_FALSE(scopes.user_matches_tts_scope(plain));
     EXPECT_TRUE(scopes.user_matches_tts_scope(Value(), RoleFlags{true, false}));
 
-    state.update([](StateStore::Collections& c) { c.settings.erase("tts_scope"); });
+    state.update([](StateStore::Collections& c) {
+        c.settings.erase("tts_scope");
+        // Names alike in all but one letter or in length are other settings.
+        for (const char* alike : {"tts_scopes", "tts_scop", "tts_scopE", "xts_scope"})
+            c.settings[alike] = "Moderatörler";
+    });
     EXPECT_TRUE(scopes.user_matches_tts_scope(Value()));  // missing key means everyone
     state.set_setting("tts_scope", nullptr);
     EXPECT_TRUE(scopes.user_matches_tts_scope(Value()));  // so does null
