@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -80,6 +81,44 @@ private:
 const TwoByteFolds& two_byte_folds() {
     static const TwoByteFolds FOLDS;
     return FOLDS;
+}
+
+// Which symbols of the blocks chat is full of (punctuation, arrows, dingbats such as hearts and
+// stars; emoji) fold to nothing but a gap, worked out once by fold_char: the rest of those
+// blocks, such as enclosed or squared letters and numbers, still go through fold_char.
+class GapSymbols {
+public:
+    GapSymbols() {
+        for (const Range& r : RANGES) {
+            for (char32_t cp = r.first; cp < r.end; ++cp) {
+                std::string folded;
+                fold_char(cp, folded);
+                if (folded.size() == 1 && folded[0] == FOLD_GAP) _bits[r.offset + (cp - r.first)] = true;
+            }
+        }
+    }
+    bool folds_to_gap(char32_t cp) const {
+        for (const Range& r : RANGES) {
+            if (cp >= r.first && cp < r.end) return _bits[r.offset + (cp - r.first)];
+        }
+        return false;
+    }
+
+private:
+    struct Range {
+        char32_t first;
+        char32_t end;
+        std::size_t offset;  // of the range's first bit
+    };
+    static constexpr Range RANGES[] = {{0x2000, 0x2C00, 0}, {0x1F000, 0x1FB00, 0xC00}};
+    static constexpr std::size_t BITS = 0xC00 + 0xB00;
+
+    std::bitset<BITS> _bits;
+};
+
+const GapSymbols& gap_symbols() {
+    static const GapSymbols SYMBOLS;
+    return SYMBOLS;
 }
 
 }  // namespace
@@ -215,6 +254,7 @@ void append_normalized_for_filter(std::string& out, std::string_view text) {
         out.push_back(c);
     };
     const TwoByteFolds& two_byte = two_byte_folds();
+    const GapSymbols& gaps = gap_symbols();
     std::string folded;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -240,6 +280,10 @@ void append_normalized_for_filter(std::string& out, std::string_view text) {
             ++i;
         } else {
             i += static_cast<std::size_t>(n);
+        }
+        if (gaps.folds_to_gap(static_cast<char32_t>(cp))) {
+            put(FOLD_GAP);
+            continue;
         }
         folded.clear();
         fold_char(static_cast<char32_t>(cp), folded);

@@ -172,3 +172,17 @@ TEST(TextFold, EveryTwoByteCharacterFoldsAsTheWholeTextWould) {
         EXPECT_EQ(krv::normalize_text_for_filter(text), fold_whole_text(text)) << text;
     }
 }
+
+// The symbol blocks that have a shortcut (most of them fold to a gap, some to letters or numbers).
+TEST(TextFold, EverySymbolOfTheShortcutBlocksFoldsAsTheWholeTextWould) {
+    for (const auto& [first, end] : {std::pair<char32_t, char32_t>{0x1FF0, 0x2C10}, {0x1EFF0, 0x1FB10}}) {
+        for (char32_t cp = first; cp < end; ++cp) {
+            std::string c;
+            krv::utf8_append(c, cp);
+            for (const std::string& text : {c, "a" + c + "1", c + c + "\u0301x"}) {
+                ASSERT_EQ(krv::normalize_text_for_filter(text), fold_whole_text(text))
+                    << std::hex << static_cast<unsigned>(cp);
+            }
+        }
+    }
+}
