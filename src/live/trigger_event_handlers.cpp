@@ -52,8 +52,15 @@ std::string gift_viewer_key(const Value& event, const std::string& display_id) {
     return key.empty() ? display_id : key;
 }
 
-std::string flag_text(const Value& v) {
-    return v.is_null() ? "None" : v.to_text();
+// A value as the signature spells it: "None" for null, else its text.
+void append_flag_text(std::string& out, const Value& v) {
+    if (v.is_null()) {
+        out += "None";
+    } else if (v.is_text()) {
+        out += v.text_view();
+    } else {
+        out += v.to_text();
+    }
 }
 
 }  // namespace
@@ -109,9 +116,13 @@ void TriggerEventHandlers::on_gift(const Value& event) {
     signature.append(combo_key).append(1, '|');
     signature += std::to_string(count);
     signature += '|';
-    signature += total ? std::to_string(*total) : std::string("None");
+    if (total) {
+        signature += std::to_string(*total);
+    } else {
+        signature += "None";
+    }
     signature += '|';
-    signature += flag_text(repeat_end);
+    append_flag_text(signature, repeat_end);
 
     enum class Outcome { drop, total, plain };
     const Outcome outcome = _p.intake.with_caches([&](IntakeCaches& c) {
