@@ -169,5 +169,11 @@ private:
 const Value& first_present(const Value& v, std::initializer_list<std::string_view> names);
 // The first present value among candidates.
 const Value& first_present_of(std::initializer_list<const Value*> candidates);
+// `first` when present, else what `second()` reads when that is (null otherwise): the
+// fallback is only read when needed.
+template <class Read>
+const Value& present_or(const Value& first, Read second) {
+    return first.present() ? first : first_present_of({&second()});
+}
 
 }  // namespace krv::live

@@ -35,13 +35,6 @@ bool streak_still_running(const Value& event, const Value& gift) {
     return false;
 }
 
-// The first present of `first`, then of what `second` reads (only read when needed); null
-// when neither is present.
-template <class Read>
-const Value& present_or(const Value& first, Read second) {
-    return first.present() ? first : first_present_of({&second()});
-}
-
 std::string gift_viewer_key(const Value& event, const std::string& display_id) {
     const Value& v = present_or(first_present(event.get("user"), {"unique_id", "uniqueId", "username", "display_id",
                                                                   "displayId", "user_id", "userId"}),
