@@ -75,8 +75,10 @@ TEST_F(VoxoraUpdateTest, TheLabelsFollowTheUpdateUntilTheVoiceIsReady) {
         [&] { return engine->text() == "Aktif: Türkçe Edge • Emel Neural (Sabit) • voxora 7.2.9"; }, 30))
         << engine->text().toStdString() << "\n"
         << diag.str();
-    EXPECT_EQ(box->tts_status_lbl->text(), "Siri: Açık ve hazır");
+    // The warm-up speaks once the voice is active; the status line says ready when it is done.
     ASSERT_TRUE(voice.wait_for_ssml(1, std::chrono::seconds(5)));
+    EXPECT_TRUE(krv::testing::wait_for([&] { return box->tts_status_lbl->text() == "Siri: Açık ve hazır"; }, 10))
+        << box->tts_status_lbl->text().toStdString();
     EXPECT_EQ(voice.requests().at(0).text, "Sistem hazır.");
     EXPECT_TRUE(fs::exists(dir / "Korvane" / "voxora" / "voxora.json"));
     launcher->root().grab().save(
