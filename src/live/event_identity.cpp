@@ -38,18 +38,24 @@ constexpr auto COMMON_ID_NAMES = attr_names({"msg_id", "message_id", "msgId", "m
 constexpr auto EVENT_KEY_ATTRS = attr_names({"user_id", "userId", "sec_uid", "secUid"});
 constexpr auto USER_KEY_ATTRS = attr_names({"unique_id", "uniqueId", "user_id", "userId"});
 
+bool is_present(const Value& v) {
+    return v.present();
+}
+
 // A message id candidate: present, and not the text "0" either.
 bool usable_id(const Value& v) {
     return v.present() && !(v.is_text() && v.text_view() == "0");
 }
 
-template <std::size_t N>
-const Value* first_usable_attr(const Value& v, const AttrNames<N>& names) {
+// The first of the named attributes, in the list's order, that `accept` takes (null when none
+// is): the ids take a usable id, the user keys any present value.
+template <std::size_t N, class Accept>
+const Value* first_attr(const Value& v, const AttrNames<N>& names, Accept accept) {
     if (!v.may_have_any(names.bits)) return nullptr;
     for (std::size_t i = 0; i < N; ++i) {
         if (!v.may_have_any(names.name_bits[i])) continue;
         const Value& c = v.attr(names.names[i]);
-        if (usable_id(c)) return &c;
+        if (accept(c)) return &c;
     }
     return nullptr;
 }
@@ -63,24 +69,13 @@ const Value* first_usable_entry(const Value::Members& entries, std::span<const s
     return nullptr;
 }
 
-template <std::size_t N>
-const Value* first_present_attr(const Value& v, const AttrNames<N>& names) {
-    if (!v.may_have_any(names.bits)) return nullptr;
-    for (std::size_t i = 0; i < N; ++i) {
-        if (!v.may_have_any(names.name_bits[i])) continue;
-        const Value& c = v.attr(names.names[i]);
-        if (c.present()) return &c;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 std::string get_event_message_id(const Value& event) {
-    const Value* found = first_usable_attr(event, EVENT_ID_ATTRS);
+    const Value* found = first_attr(event, EVENT_ID_ATTRS, usable_id);
     if (!found) {
         const Value& common = event.attr("common");
-        found = first_usable_attr(common, COMMON_ID_NAMES);
+        found = first_attr(common, COMMON_ID_NAMES, usable_id);
         if (!found) {
             if (const auto* converted = common.dict_members())
                 found = first_usable_entry(*converted, COMMON_ID_NAMES.names);
@@ -94,8 +89,8 @@ std::string get_stable_user_key(const Value& event, const std::string& fallback)
 }
 
 std::string get_stable_user_key(const Value& event, const ViewerInfo& viewer, const std::string& fallback) {
-    const Value* chosen = first_present_attr(event, EVENT_KEY_ATTRS);
-    if (!chosen && !viewer.user_obj.is_null()) chosen = first_present_attr(viewer.user_obj, USER_KEY_ATTRS);
+    const Value* chosen = first_attr(event, EVENT_KEY_ATTRS, is_present);
+    if (!chosen && !viewer.user_obj.is_null()) chosen = first_attr(viewer.user_obj, USER_KEY_ATTRS, is_present);
     std::string key = chosen ? chosen->trimmed_text() : trim(viewer.user_id.empty() ? fallback : viewer.user_id);
     // One named result on every path, so it is made in place instead of moved out.
     if (key.empty()) key = fallback;
