@@ -4,6 +4,186 @@
 
 namespace krv {
 
+namespace detail {
+
+template <class Time, class Delay>
+std::uint32_t TimerQueue<Time, Delay>::_find(TimerId id) const {
+    const std::uint64_t slot = id & 0xffff'ffffu;
+    if (slot == 0 || slot > _nodes.size()) return NONE;
+    const Node& node = _nodes[slot - 1];
+    if (!node.live || node.generation != (id >> 32)) return NONE;
+    return static_cast<std::uint32_t>(slot - 1);
+}
+
+template <class Time, class Delay>
+std::uint32_t TimerQueue<Time, Delay>::_lane_for(Delay delay) {
+    auto [it, fresh] = _lane_by_delay.try_emplace(delay, NONE);
+    if (fresh) {
+        if (_free_lanes.empty()) {
+            it->second = static_cast<std::uint32_t>(_lanes.size());
+            _lanes.emplace_back();
+        } else {
+            it->second = _free_lanes.back();
+            _free_lanes.pop_back();
+        }
+        _lanes[it->second] = Lane{delay, NONE, NONE};
+    }
+    return it->second;
+}
+
+// Puts the node after the last one of its lane due no later: the end, unless the clock went
+// back or a due time was read before another thread's. Its sequence is the newest, so among
+// equal due times it is last.
+template <class Time, class Delay>
+void TimerQueue<Time, Delay>::_link(std::uint32_t index, std::uint32_t lane_index) {
+    Node& node = _nodes[index];
+    Lane& lane = _lanes[lane_index];
+    node.lane = lane_index;
+    std::uint32_t before = lane.last;
+    while (before != NONE && node.due < _nodes[before].due) before = _nodes[before].prev;
+    node.prev = before;
+    node.next = before == NONE ? lane.first : _nodes[before].next;
+    if (node.next == NONE) {
+        lane.last = index;
+    } else {
+        _nodes[node.next].prev = index;
+    }
+    if (before != NONE) {
+        _nodes[before].next = index;
+        return;
+    }
+    if (lane.first != NONE) _heads.erase(_head_of(lane.first));
+    lane.first = index;
+    _heads.insert(_head_of(index));
+}
+
+// Takes the node out of its lane, which stays even when empty.
+template <class Time, class Delay>
+void TimerQueue<Time, Delay>::_unlink(std::uint32_t index) {
+    Node& node = _nodes[index];
+    Lane& lane = _lanes[node.lane];
+    if (node.next == NONE) {
+        lane.last = node.prev;
+    } else {
+        _nodes[node.next].prev = node.prev;
+    }
+    if (node.prev != NONE) {
+        _nodes[node.prev].next = node.next;
+        return;
+    }
+    _heads.erase(_head_of(index));
+    lane.first = node.next;
+    if (lane.first != NONE) _heads.insert(_head_of(lane.first));
+}
+
+template <class Time, class Delay>
+void TimerQueue<Time, Delay>::_release_if_empty(std::uint32_t lane_index) {
+    if (_lanes[lane_index].first != NONE) return;
+    _lane_by_delay.erase(_lanes[lane_index].delay);
+    _free_lanes.push_back(lane_index);
+}
+
+template <class Time, class Delay>
+void TimerQueue<Time, Delay>::_free(std::uint32_t index) {
+    Node& node = _nodes[index];
+    node.live = false;
+    node.fn = nullptr;
+    ++node.generation;
+    _free_nodes.push_back(index);
+    --_size;
+}
+
+template <class Time, class Delay>
+TimerId TimerQueue<Time, Delay>::add(Time due, Delay delay, Fn fn) {
+    std::uint32_t index;
+    if (_free_nodes.empty()) {
+        index = static_cast<std::uint32_t>(_nodes.size());
+        _nodes.emplace_back();
+    } else {
+        index = _free_nodes.back();
+        _free_nodes.pop_back();
+    }
+    Node& node = _nodes[index];
+    node.due = due;
+    node.sequence = _next_sequence++;
+    node.fn = std::move(fn);
+    node.live = true;
+    ++_size;
+    _link(index, _lane_for(delay));
+    return (static_cast<TimerId>(node.generation) << 32) | (index + 1);
+}
+
+template <class Time, class Delay>
+bool TimerQueue<Time, Delay>::remove(TimerId id) {
+    const std::uint32_t index = _find(id);
+    if (index == NONE) return false;
+    const std::uint32_t lane = _nodes[index].lane;
+    _unlink(index);
+    _release_if_empty(lane);
+    _free(index);
+    return true;
+}
+
+template <class Time, class Delay>
+bool TimerQueue<Time, Delay>::move(TimerId id, Time due, Delay delay) {
+    const std::uint32_t index = _find(id);
+    if (index == NONE) return false;
+    Node& node = _nodes[index];
+    const std::uint32_t old_lane = node.lane;
+    // Already last with the same delay: nothing else moves (its lane's first changes only
+    // when it is the lane's only timer).
+    if (node.next == NONE && _lanes[old_lane].delay == delay && !(due < node.due)) {
+        const bool first = node.prev == NONE;
+        if (first) _heads.erase(_head_of(index));
+        node.due = due;
+        node.sequence = _next_sequence++;
+        if (first) _heads.insert(_head_of(index));
+        return true;
+    }
+    _unlink(index);
+    node.due = due;
+    node.sequence = _next_sequence++;
+    if (_lanes[old_lane].delay == delay) {
+        _link(index, old_lane);
+        return true;
+    }
+    _release_if_empty(old_lane);
+    _link(index, _lane_for(delay));
+    return true;
+}
+
+template <class Time, class Delay>
+bool TimerQueue<Time, Delay>::is_next(TimerId id) const {
+    const std::uint32_t index = _find(id);
+    return index != NONE && !_heads.empty() && _lanes[_heads.begin()->lane].first == index;
+}
+
+template <class Time, class Delay>
+typename TimerQueue<Time, Delay>::Fn TimerQueue<Time, Delay>::pop_next() {
+    const std::uint32_t lane = _heads.begin()->lane;
+    const std::uint32_t index = _lanes[lane].first;
+    Fn fn = std::move(_nodes[index].fn);
+    _unlink(index);
+    _release_if_empty(lane);
+    _free(index);
+    return fn;
+}
+
+template <class Time, class Delay>
+void TimerQueue<Time, Delay>::clear() {
+    for (std::uint32_t i = 0; i < _nodes.size(); ++i) {
+        if (_nodes[i].live) _free(i);
+    }
+    for (auto& [delay, lane] : _lane_by_delay) _free_lanes.push_back(lane);
+    _lane_by_delay.clear();
+    _heads.clear();
+}
+
+template class TimerQueue<double, double>;
+template class TimerQueue<std::chrono::steady_clock::time_point, std::chrono::steady_clock::duration>;
+
+}  // namespace detail
+
 ThreadScheduler::ThreadScheduler() : _thread([this] { _run(); }) {}
 
 ThreadScheduler::~ThreadScheduler() {
@@ -14,57 +194,46 @@ void ThreadScheduler::shutdown() {
     {
         std::lock_guard lock(_mutex);
         _stopping = true;
-        _entry_by_id.clear();
         _timers.clear();
     }
     _cv.notify_all();
     if (_thread.joinable() && _thread.get_id() != std::this_thread::get_id()) _thread.join();
 }
 
-ThreadScheduler::Steady::time_point ThreadScheduler::_due_in(double delay_s) {
+ThreadScheduler::Steady::duration ThreadScheduler::_delay_of(double delay_s) {
     if (delay_s < 0) delay_s = 0;
-    return Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(delay_s));
+    return std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(delay_s));
 }
 
 TimerId ThreadScheduler::schedule(double delay_s, std::function<void()> fn) {
-    const auto due = _due_in(delay_s);
+    const auto delay = _delay_of(delay_s);
+    const auto due = Steady::now() + delay;
     TimerId id = 0;
     {
         std::lock_guard lock(_mutex);
-        id = _next_id++;
-        if (_stopping) return id;
-        _entry_by_id.emplace(id, _timers.emplace(due, Entry{id, std::move(fn)}));
+        if (_stopping) return _timers.unused_id();
+        id = _timers.add(due, delay, std::move(fn));
+        if (!_timers.is_next(id)) return id;
     }
+    // The thread may be waiting for a later time.
     _cv.notify_all();
     return id;
 }
 
 bool ThreadScheduler::cancel(TimerId id) {
     std::lock_guard lock(_mutex);
-    auto it = _entry_by_id.find(id);
-    if (it == _entry_by_id.end()) return false;
-    _timers.erase(it->second);
-    _entry_by_id.erase(it);
-    return true;
+    return _timers.remove(id);
 }
 
 bool ThreadScheduler::reschedule(TimerId id, double delay_s) {
-    const auto due = _due_in(delay_s);
-    bool earliest = false;
+    const auto delay = _delay_of(delay_s);
+    const auto due = Steady::now() + delay;
     {
         std::lock_guard lock(_mutex);
-        auto it = _entry_by_id.find(id);
-        if (it == _entry_by_id.end()) return false;
-        // The node itself moves: no allocation. Inserted with the end as its hint, it goes after
-        // the timers already due at that time (as a newly scheduled one would), and a restart's
-        // new time, usually the latest, is placed without a search.
-        auto node = _timers.extract(it->second);
-        node.key() = due;
-        it->second = _timers.insert(_timers.end(), std::move(node));
-        earliest = it->second == _timers.begin();
+        if (!_timers.move(id, due, delay)) return false;
+        if (!_timers.is_next(id)) return true;
     }
-    // The thread may be waiting for a later time.
-    if (earliest) _cv.notify_all();
+    _cv.notify_all();
     return true;
 }
 
@@ -75,17 +244,14 @@ void ThreadScheduler::_run() {
             _cv.wait(lock);
             continue;
         }
-        auto first = _timers.begin();
-        if (first->first > Steady::now()) {
-            // A copy: wait_until reads the time again after waking, when a cancel may have
-            // erased the timer's entry (and its key) meanwhile.
-            const Steady::time_point due = first->first;
+        // A copy: wait_until reads the time again after waking, when a cancel may have
+        // removed the timer meanwhile.
+        const Steady::time_point due = _timers.next_due();
+        if (due > Steady::now()) {
             _cv.wait_until(lock, due);
             continue;
         }
-        auto fn = std::move(first->second.fn);
-        _entry_by_id.erase(first->second.id);
-        _timers.erase(first);
+        auto fn = _timers.pop_next();
         lock.unlock();
         try {
             fn();
@@ -96,37 +262,21 @@ void ThreadScheduler::_run() {
     }
 }
 
-ManualScheduler::Timers::key_type ManualScheduler::_next_slot_locked(double delay_s) {
-    if (delay_s < 0) delay_s = 0;
-    return {_clock.now() + delay_s, _next_sequence++};
-}
-
 TimerId ManualScheduler::schedule(double delay_s, std::function<void()> fn) {
+    if (delay_s < 0) delay_s = 0;
     std::lock_guard lock(_mutex);
-    TimerId id = _next_id++;
-    _entry_by_id.emplace(id, _timers.emplace(_next_slot_locked(delay_s), Entry{id, std::move(fn)}).first);
-    return id;
+    return _timers.add(_clock.now() + delay_s, delay_s, std::move(fn));
 }
 
 bool ManualScheduler::cancel(TimerId id) {
     std::lock_guard lock(_mutex);
-    auto it = _entry_by_id.find(id);
-    if (it == _entry_by_id.end()) return false;
-    _timers.erase(it->second);
-    _entry_by_id.erase(it);
-    return true;
+    return _timers.remove(id);
 }
 
 bool ManualScheduler::reschedule(TimerId id, double delay_s) {
+    if (delay_s < 0) delay_s = 0;
     std::lock_guard lock(_mutex);
-    auto it = _entry_by_id.find(id);
-    if (it == _entry_by_id.end()) return false;
-    // A fresh sequence number: among equal due times it now runs after every timer scheduled
-    // before this call, as a newly scheduled one would.
-    auto node = _timers.extract(it->second);
-    node.key() = _next_slot_locked(delay_s);
-    it->second = _timers.insert(_timers.end(), std::move(node));
-    return true;
+    return _timers.move(id, _clock.now() + delay_s, delay_s);
 }
 
 void ManualScheduler::advance(double seconds) {
@@ -135,12 +285,10 @@ void ManualScheduler::advance(double seconds) {
         std::function<void()> fn;
         {
             std::lock_guard lock(_mutex);
-            if (_timers.empty() || _timers.begin()->first.first > target) break;
-            auto first = _timers.begin();
-            if (first->first.first > _clock.now()) _clock.set(first->first.first);
-            fn = std::move(first->second.fn);
-            _entry_by_id.erase(first->second.id);
-            _timers.erase(first);
+            if (_timers.empty() || _timers.next_due() > target) break;
+            const double due = _timers.next_due();
+            if (due > _clock.now()) _clock.set(due);
+            fn = _timers.pop_next();
         }
         fn();
     }

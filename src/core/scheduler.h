@@ -1,11 +1,13 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
-#include <unordered_map>
+#include <vector>
 
 #include "core/clock.h"
 
@@ -28,6 +30,75 @@ public:
     virtual bool reschedule(TimerId id, double delay_s) = 0;
 };
 
+namespace detail {
+
+// Pending timers in due order, equal times in the order they were scheduled or moved. Each
+// delay has its own list, in due order: a restart with the delay it had (the usual case) goes
+// to the end of that list, no search, as nothing with that delay is due later. The lists'
+// first timers are kept in order for what runs next. Not locked: the scheduler locks.
+template <class Time, class Delay>
+class TimerQueue {
+public:
+    using Fn = std::function<void()>;
+
+    TimerId add(Time due, Delay delay, Fn fn);
+    // False when the timer is not pending.
+    bool remove(TimerId id);
+    bool move(TimerId id, Time due, Delay delay);
+    bool is_next(TimerId id) const;
+    bool empty() const { return _heads.empty(); }
+    std::size_t size() const { return _size; }
+    // Only when not empty.
+    Time next_due() const { return _heads.begin()->due; }
+    Fn pop_next();
+    void clear();
+    // An id no timer has: what a stopped scheduler hands out.
+    TimerId unused_id() { return ++_unused_ids << 32; }
+
+private:
+    static constexpr std::uint32_t NONE = UINT32_MAX;
+    // Ids are the node's index + 1 with its generation above: lookups index, and an id stays
+    // dead once its node is reused.
+    struct Node {
+        Time due{};
+        std::uint64_t sequence = 0;
+        Fn fn;
+        std::uint32_t prev = NONE, next = NONE, lane = NONE;
+        std::uint32_t generation = 1;
+        bool live = false;
+    };
+    struct Lane {
+        Delay delay{};
+        std::uint32_t first = NONE, last = NONE;
+    };
+    struct Head {
+        Time due;
+        std::uint64_t sequence;
+        std::uint32_t lane;
+        bool operator<(const Head& o) const { return due < o.due || (!(o.due < due) && sequence < o.sequence); }
+    };
+
+    std::uint32_t _find(TimerId id) const;
+    std::uint32_t _lane_for(Delay delay);
+    void _link(std::uint32_t index, std::uint32_t lane);
+    void _unlink(std::uint32_t index);
+    void _release_if_empty(std::uint32_t lane);
+    void _free(std::uint32_t index);
+    Head _head_of(std::uint32_t index) const { return {_nodes[index].due, _nodes[index].sequence, _nodes[index].lane}; }
+
+    std::vector<Node> _nodes;
+    std::vector<std::uint32_t> _free_nodes;
+    std::vector<Lane> _lanes;
+    std::vector<std::uint32_t> _free_lanes;
+    std::map<Delay, std::uint32_t> _lane_by_delay;
+    std::set<Head> _heads;
+    std::uint64_t _next_sequence = 1;
+    std::size_t _size = 0;
+    TimerId _unused_ids = 0;
+};
+
+}  // namespace detail
+
 // Production scheduler: one timer thread, ordered by a monotonic clock.
 class ThreadScheduler final : public Scheduler {
 public:
@@ -46,19 +117,11 @@ private:
     void _run();
 
     using Steady = std::chrono::steady_clock;
-    struct Entry {
-        TimerId id;
-        std::function<void()> fn;
-    };
-    using Timers = std::multimap<Steady::time_point, Entry>;
-    static Steady::time_point _due_in(double delay_s);
+    static Steady::duration _delay_of(double delay_s);
 
     std::mutex _mutex;
     std::condition_variable _cv;
-    Timers _timers;
-    // Each pending timer's entry: its iterator stays valid while other timers come and go.
-    std::unordered_map<TimerId, Timers::iterator> _entry_by_id;
-    TimerId _next_id = 1;
+    detail::TimerQueue<Steady::time_point, Steady::duration> _timers;
     bool _stopping = false;
     std::thread _thread;
 };
@@ -75,20 +138,9 @@ public:
     std::size_t pending() const;
 
 private:
-    struct Entry {
-        TimerId id;
-        std::function<void()> fn;
-    };
-    // Ordered by due time, then by when the timer was last scheduled or moved.
-    using Timers = std::map<std::pair<double, std::uint64_t>, Entry>;
-    Timers::key_type _next_slot_locked(double delay_s);
-
     ManualClock& _clock;
     mutable std::mutex _mutex;
-    Timers _timers;
-    std::unordered_map<TimerId, Timers::iterator> _entry_by_id;
-    TimerId _next_id = 1;
-    std::uint64_t _next_sequence = 1;
+    detail::TimerQueue<double, double> _timers;
 };
 
 }  // namespace krv

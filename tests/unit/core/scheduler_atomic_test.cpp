@@ -6,6 +6,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -92,6 +94,60 @@ TEST(ManualScheduler, ARescheduledTimerRunsAfterEqualTimersScheduledBeforeTheRes
     EXPECT_TRUE(s.reschedule(b, 0.5));  // due at 1.0 again, behind d
     s.advance(1.0);
     EXPECT_EQ(order, "acdb");
+}
+
+// Timers with several delays, restarted with their own delay or another, cancelled, run, and
+// scheduled while the clock is set back: they must run exactly as one list ordered by due time,
+// then by the last schedule or restart, would run them. Ids of timers gone stay dead when their
+// places are reused.
+TEST(ManualScheduler, RunsMixedDelaysRestartsAndABackwardClockInDueThenRestartOrder) {
+    krv::ManualClock clock(0.0);
+    krv::ManualScheduler s(clock);
+    std::mt19937 rng(7);
+    const double delays[] = {0.45, 0.9, 0.9, 0.25, 0.0, 2.0};
+    // The model: due time and the order of the last schedule or restart, by timer.
+    std::map<int, std::pair<double, int>> model;
+    std::vector<krv::TimerId> ids;
+    std::vector<int> ran, expected;
+    int stamp = 0;
+    auto run_model_until = [&](double target) {
+        for (;;) {
+            auto next = model.end();
+            for (auto it = model.begin(); it != model.end(); ++it) {
+                if (next == model.end() || it->second < next->second) next = it;
+            }
+            if (next == model.end() || next->second.first > target) return;
+            expected.push_back(next->first);
+            model.erase(next);
+        }
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const int op = static_cast<int>(rng() % 10);
+        const double delay = delays[rng() % std::size(delays)];
+        if (op < 3 || ids.empty()) {
+            const int timer = static_cast<int>(ids.size());
+            ids.push_back(s.schedule(delay, [&ran, timer] { ran.push_back(timer); }));
+            model[timer] = {clock.now() + delay, stamp++};
+        } else if (op < 7) {
+            const int timer = static_cast<int>(rng() % ids.size());
+            EXPECT_EQ(s.reschedule(ids[timer], delay), model.count(timer) == 1) << timer;
+            if (model.count(timer)) model[timer] = {clock.now() + delay, stamp++};
+        } else if (op < 8) {
+            const int timer = static_cast<int>(rng() % ids.size());
+            EXPECT_EQ(s.cancel(ids[timer]), model.erase(timer) == 1) << timer;
+        } else if (op < 9) {
+            const double by = 0.05 * static_cast<double>(rng() % 12);
+            run_model_until(clock.now() + by);
+            s.advance(by);
+        } else {
+            clock.set(clock.now() - 0.05 * static_cast<double>(rng() % 8));
+        }
+        ASSERT_EQ(s.pending(), model.size());
+    }
+    run_model_until(1e9);
+    s.advance(1e9);
+    EXPECT_EQ(ran, expected);
+    EXPECT_GT(ran.size(), 500u);
 }
 
 TEST(ThreadScheduler, FiresOnceAndCancelStopsIt) {
