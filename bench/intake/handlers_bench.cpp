@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "fresh_copy.h"
 #include "live/comment_handler.h"
 #include "live/relay_client.h"
 #include "live/value_json.h"
@@ -66,13 +67,16 @@ struct Intake {
         1,
         rig.chain.attempt,
         rig.chain.listening};
-    live::CommentHandler comments{{rig.state, rig.clock, poster, rig.logs, rig.chain.intake, rig.chain.names, chat_gifts, reader},
-                                  1,
-                                  rig.chain.attempt,
-                                  rig.chain.listening};
+    live::CommentHandler comments{
+        {rig.state, rig.clock, poster, rig.logs, rig.chain.intake, rig.chain.names, chat_gifts, reader},
+        1,
+        rig.chain.attempt,
+        rig.chain.listening};
 };
 
-// Arg: events per second arriving (the clock moves that much per event).
+// Arg: events per second arriving (the clock moves that much per event). The values were all
+// made before the run, so each event's memory is read from far out of the core's caches: a
+// harsher case than the program's, where the decode has just made it (the next benchmark).
 void BM_HandlersPerEvent(benchmark::State& state) {
     const auto& events = bench::stream();
     const double step = 1.0 / static_cast<double>(state.range(0));
@@ -87,11 +91,40 @@ void BM_HandlersPerEvent(benchmark::State& state) {
     state.counters["pending_gift_keys"] = static_cast<double>(intake.rig.chain.gifts.pending_count());
     state.counters["pending_like_viewers"] = static_cast<double>(intake.rig.chain.likes.pending_count());
 }
+// The same stream as the program meets it: each event's value freshly made, as the relay's
+// decode hands it over moments before. Blocks of 256 are copied with the clock stopped (the
+// stop itself, about 6 ns an event, stays in the figure); a block fits the core's own cache.
+void BM_HandlersFreshPerEvent(benchmark::State& state) {
+    constexpr std::size_t BLOCK = 256;
+    const auto& events = bench::stream();
+    const double step = 1.0 / static_cast<double>(state.range(0));
+    Intake intake;
+    std::vector<Event> block;
+    block.reserve(BLOCK);
+    std::size_t next = 0, i = 0;
+    for (auto _ : state) {
+        if (i == block.size()) {
+            state.PauseTiming();
+            block.clear();
+            for (std::size_t k = 0; k < BLOCK; ++k) {
+                block.push_back({events[next].kind, bench::fresh_copy(events[next].value), {}});
+                if (++next == events.size()) next = 0;
+            }
+            i = 0;
+            state.ResumeTiming();
+        }
+        intake.rig.clock.advance(step);
+        intake.handle(block[i++]);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
 // KRV_BENCH_ITERATIONS fixes the count (repeatable instruction counts under callgrind).
 void fixed_iterations(benchmark::internal::Benchmark* b) {
     if (const char* n = std::getenv("KRV_BENCH_ITERATIONS"); n && std::atoll(n) > 0) b->Iterations(std::atoll(n));
 }
 BENCHMARK(BM_HandlersPerEvent)->Arg(1000)->Unit(benchmark::kNanosecond)->Apply(fixed_iterations);
+BENCHMARK(BM_HandlersFreshPerEvent)->Arg(1000)->Unit(benchmark::kNanosecond)->Apply(fixed_iterations);
 
 std::string_view kind_name(Kind kind) {
     constexpr std::string_view NAMES[] = {"comment", "gift", "like", "follow", "share", "subscribe"};
