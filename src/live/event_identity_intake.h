@@ -2,10 +2,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/flat_text_map.h"
 #include "live/event_identity_cache.h"
 #include "live/event_value.h"
 
@@ -32,8 +32,8 @@ struct IntakeCaches {
     TimestampCache _gift_event_ids{{30.0, 5000, 60.0}};
     TimestampCache _gift_sig_cache{{1.25, 5000, 30.0}};
     // Never pruned: one entry per viewer-and-gift key.
-    std::unordered_map<std::string, GiftSeen> _gift_event_cache;
-    std::unordered_map<std::string, GiftSeen> _gift_last_processed;
+    FlatTextMap<GiftSeen> _gift_event_cache;
+    FlatTextMap<GiftSeen> _gift_last_processed;
     long long _sub_total_count = 0;
 };
 
