@@ -44,8 +44,11 @@ private:
     using Slot = std::uint32_t;
     static constexpr Slot NO_SLOT = 0xFFFF'FFFF;
     static constexpr std::size_t MIN_BUCKETS = 16;
-    // Live event keys are mostly 5 to 30 bytes.
-    static constexpr std::size_t INLINE_TEXT = 40;
+    // Live event keys are mostly 5 to 30 bytes. A small value gets what is left of a 64-byte
+    // record (so the record is one cache line), as long as that is at least 24 bytes.
+    static constexpr std::size_t RECORD_HEAD = 2 * sizeof(std::uint32_t);
+    static constexpr std::size_t INLINE_TEXT =
+        RECORD_HEAD + 24 + sizeof(T) <= 64 && alignof(T) <= 8 ? 64 - RECORD_HEAD - sizeof(T) : 40;
 
     struct PlainRecord {
         std::uint32_t hash;
