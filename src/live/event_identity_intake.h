@@ -2,19 +2,27 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/flat_text_map.h"
 #include "live/event_identity_cache.h"
 #include "live/event_value.h"
 
 namespace krv::live {
 
-// What the gift handler remembers per viewer-and-gift key: when, and which count.
+// When a gift was seen, and which count.
 struct GiftSeen {
     double time = 0.0;
     long long count = 0;
+};
+
+// What the gift handler remembers per viewer-and-gift key: the last gift seen, and the last one
+// without a total that was let through (count 0 until there is one: counts are at least 1).
+// Kept together, as every gift without a total reads both.
+struct GiftKeySeen {
+    GiftSeen event;
+    GiftSeen processed;
 };
 
 // Everything the live event handlers remember about one connection. All of it starts
@@ -32,8 +40,8 @@ struct IntakeCaches {
     TimestampCache _gift_event_ids{{30.0, 5000, 60.0}};
     TimestampCache _gift_sig_cache{{1.25, 5000, 30.0}};
     // Never pruned: one entry per viewer-and-gift key.
-    std::unordered_map<std::string, GiftSeen> _gift_event_cache;
-    std::unordered_map<std::string, GiftSeen> _gift_last_processed;
+    FlatTextMap<GiftKeySeen> _gift_seen;
+    std::size_t _gift_processed_keys = 0;  // the keys of _gift_seen whose `processed` is set
     long long _sub_total_count = 0;
 };
 

@@ -122,20 +122,22 @@ void TriggerEventHandlers::on_gift(const Value& event) {
         if (!event_id.empty() && c._gift_event_ids.accept_and_record(event_id, now)) return Outcome::drop;
         if (c._gift_sig_cache.accept_and_record(signature, now)) return Outcome::drop;
         if (total && *total > 0) {
-            c._gift_event_cache[combo_key] = {now, *total};
+            c._gift_seen.try_emplace(combo_key).first->event = {now, *total};
             return Outcome::total;
         }
-        // One look-up per map: a new key's zero entry never counts as seen.
-        auto [seen, new_combo] = c._gift_event_cache.try_emplace(combo_key);
-        if (!new_combo && now - seen->second.time < BURST_S && seen->second.count == event_count) {
+        // One look-up: a new key's zero entry never counts as seen.
+        auto [seen, new_combo] = c._gift_seen.try_emplace(combo_key);
+        if (!new_combo && now - seen->event.time < BURST_S && seen->event.count == event_count) {
             return Outcome::drop;
         }
-        seen->second = {now, event_count};
-        auto [last, new_last] = c._gift_last_processed.try_emplace(combo_key);
-        if (!new_last && now - last->second.time < SINGLE_GIFT_S && last->second.count == 1 && event_count == 1) {
+        seen->event = {now, event_count};
+        GiftSeen& last = seen->processed;
+        if (last.count == 0) {
+            ++c._gift_processed_keys;
+        } else if (now - last.time < SINGLE_GIFT_S && last.count == 1 && event_count == 1) {
             return Outcome::drop;
         }
-        last->second = {now, event_count};
+        last = {now, event_count};
         return Outcome::plain;
     });
     if (outcome == Outcome::drop) return;

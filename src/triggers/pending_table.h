@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "core/flat_text_map.h"
 #include "core/scheduler.h"
 #include "core/ui_task_queue.h"
 
@@ -40,7 +40,7 @@ public:
     template <class F>
     void merge(const std::string& key, double wait, F&& merge) {
         std::lock_guard lock(_mutex);
-        Slot& slot = _slots.try_emplace(key).first->second;
+        Slot& slot = *_slots.try_emplace(key).first;
         const bool fresh = !slot.value;
         if (fresh) {
             slot.value.emplace();
@@ -53,26 +53,26 @@ public:
     // Restarts the key's timer (or starts one) to run max(0.1, delay) seconds from now.
     void schedule(const std::string& key, double delay) {
         std::lock_guard lock(_mutex);
-        _schedule_locked(_slots.try_emplace(key).first->second, key, delay);
+        _schedule_locked(*_slots.try_emplace(key).first, key, delay);
     }
 
     // Removes the key's timer record and takes its value out (nothing when none is pending).
     std::optional<T> take(const std::string& key) {
         std::lock_guard lock(_mutex);
-        auto it = _slots.find(key);
-        if (it == _slots.end()) return std::nullopt;
-        std::optional<T> value = std::move(it->second.value);
+        Slot* slot = _slots.find(key);
+        if (!slot) return std::nullopt;
+        std::optional<T> value = std::move(slot->value);
         if (value) --_value_count;
-        _slots.erase(it);
+        _slots.erase(key);
         return value;
     }
 
     // Cancels every timer and drops every pending value uncounted.
     void discard_all() {
         std::lock_guard lock(_mutex);
-        for (const auto& [key, slot] : _slots) {
+        _slots.for_each([this](std::string_view, const Slot& slot) {
             if (slot.timer) _scheduler.cancel(*slot.timer);
-        }
+        });
         _slots.clear();
         _value_count = 0;
     }
@@ -83,8 +83,9 @@ public:
     }
     std::size_t timer_count() const {
         std::lock_guard lock(_mutex);
-        return static_cast<std::size_t>(std::count_if(
-            _slots.begin(), _slots.end(), [](const auto& entry) { return entry.second.timer.has_value(); }));
+        std::size_t count = 0;
+        _slots.for_each([&count](std::string_view, const Slot& slot) { count += slot.timer.has_value(); });
+        return count;
     }
 
 private:
@@ -118,8 +119,9 @@ private:
     Finalize _finalize;
     mutable std::mutex _mutex;
     // Hashed, not ordered, and one table for values and timers: every live gift and like looks
-    // its key up once, and nothing needs the keys in order.
-    std::unordered_map<std::string, Slot> _slots;
+    // its key up once, and nothing needs the keys in order. A slot is held only until the next
+    // insert, as the table may then move it.
+    FlatTextMap<Slot> _slots;
     std::size_t _value_count = 0;
 };
 

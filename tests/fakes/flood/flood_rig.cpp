@@ -235,8 +235,8 @@ FloodFigures FloodRig::run(FloodStream& stream, const std::function<void(std::si
             const auto& policy = cache->policy();
             f.caches.push_back({name, cache->peak_size(), policy.window, policy.prune_above, policy.keep_age});
         }
-        f.gift_event_cache = c._gift_event_cache.size();
-        f.gift_last_processed = c._gift_last_processed.size();
+        f.gift_event_cache = c._gift_seen.size();
+        f.gift_last_processed = c._gift_processed_keys;
     });
     return f;
 }

@@ -241,14 +241,14 @@ TEST(EventIntake, ResetForgetsWhatTheLastConnectionSaw) {
     EXPECT_FALSE(intake.is_duplicate_comment_event(event, "u", "selam", T0));
     intake.with_caches([](IntakeCaches& c) {
         c._sub_total_count = 3;
-        c._gift_event_cache["u|5655"] = {T0, 2};
+        c._gift_seen.try_emplace("u|5655").first->event = {T0, 2};
     });
     EXPECT_TRUE(intake.is_duplicate_comment_event(event, "u", "selam", T0 + 1));
     intake.reset();
     EXPECT_FALSE(intake.is_duplicate_comment_event(event, "u", "selam", T0 + 2));
     intake.with_caches([](IntakeCaches& c) {
         EXPECT_EQ(c._sub_total_count, 0);
-        EXPECT_TRUE(c._gift_event_cache.empty());
+        EXPECT_TRUE(c._gift_seen.empty());
     });
 }
 

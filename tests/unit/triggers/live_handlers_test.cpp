@@ -133,6 +133,23 @@ TEST_F(LiveHandlersTest, TotalsCombosAndBurstFilters) {
     }
 }
 
+// A gift with a total between two single gifts changes the count the burst filter compares,
+// but not the last single gift let through: 0.1 s after it, another single gift is dropped.
+// Only keys that had a gift without a total count as processed.
+TEST_F(LiveHandlersTest, ATotalBetweenSingleGiftsLeavesTheLastProcessedOne) {
+    handlers.on_gift(gift_event("ali", {{"id", Value::text("s1")}}, {}));
+    clock.advance(0.05);
+    handlers.on_gift(gift_event("ali", {{"id", Value::text("t1")}}, {{"total_count", Value::integer(5)}}));
+    clock.advance(0.05);
+    handlers.on_gift(gift_event("ali", {{"id", Value::text("s2")}}, {{"repeat_end", Value::boolean(true)}}));
+    EXPECT_EQ(sinks.gifts.size(), 2u);
+    handlers.on_gift(gift_event("ayse", {}, {{"total_count", Value::integer(3)}}));
+    intake.with_caches([](IntakeCaches& c) {
+        EXPECT_EQ(c._gift_seen.size(), 2u);
+        EXPECT_EQ(c._gift_processed_keys, 1u);
+    });
+}
+
 TEST_F(LiveHandlersTest, ScopeDropsAfterTheFiveSecondIdCheck) {
     state.set_setting("gift_scope", "Moderatörler");
     handlers.on_gift(gift_event("ayse", {{"id", Value::text("m9")}}, {}));
