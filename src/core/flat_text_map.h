@@ -3,11 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "core/short_text_hash.h"
 
 namespace krv {
 
@@ -17,10 +18,13 @@ namespace krv {
 // search passes over other keys without reading their records, and a short key's text lives in
 // its record. Erasing leaves no tombstones and moves no other record.
 //
-// A pointer to a value stays good until the next insert (which may grow the records).
+// A pointer to a value stays good until the next insert (which may grow the records). A key's
+// slot stays its own until it is erased, so a caller may keep slots instead of keys.
 template <class T>
 class FlatTextMap {
 public:
+    using Slot = std::uint32_t;
+
     // The key's value and whether it is new; a new key's value is default-made.
     std::pair<T*, bool> try_emplace(std::string_view key);
     T* find(std::string_view key);
@@ -28,6 +32,13 @@ public:
     // False when the key was not there.
     bool erase(std::string_view key);
     void clear();
+
+    // The key's slot; a new key gets one with a default-made value and sets `inserted`.
+    Slot find_or_insert(std::string_view key, bool& inserted);
+    T& value(Slot slot) { return _records[slot].value; }
+    const T& value(Slot slot) const { return _records[slot].value; }
+    // The slot must hold a key.
+    void erase_slot(Slot slot);
 
     std::size_t size() const { return _size; }
     bool empty() const { return _size == 0; }
@@ -39,9 +50,15 @@ public:
             if (b.slot != NO_SLOT) visit(_key(b.slot), _records[b.slot].value);
         }
     }
+    // visit(slot, value) for every key, in no particular order.
+    template <class Visit>
+    void for_each_slot(Visit visit) const {
+        for (const Bucket& b : _buckets) {
+            if (b.slot != NO_SLOT) visit(b.slot, _records[b.slot].value);
+        }
+    }
 
 private:
-    using Slot = std::uint32_t;
     static constexpr Slot NO_SLOT = 0xFFFF'FFFF;
     static constexpr std::size_t MIN_BUCKETS = 16;
     // Live event keys are mostly 5 to 30 bytes. A small value gets what is left of a 64-byte
@@ -70,10 +87,7 @@ private:
         Slot slot = NO_SLOT;  // NO_SLOT: empty
     };
 
-    static std::uint32_t _hash_of(std::string_view key) {
-        const std::size_t h = std::hash<std::string_view>{}(key);
-        return static_cast<std::uint32_t>(h ^ (h >> 32));
-    }
+    static std::uint32_t _hash_of(std::string_view key) { return short_text_hash(key); }
     std::string_view _key(Slot slot) const {
         const Record& r = _records[slot];
         return {r.size <= INLINE_TEXT ? r.text : _long_texts[slot].data(), r.size};
@@ -81,6 +95,8 @@ private:
     // The bucket holding key, or the empty one where it would go; `found` tells which.
     std::size_t _find(std::string_view key, std::uint32_t hash, bool& found) const;
     Slot _find_slot(std::string_view key) const;
+    // Empties the bucket and frees its record.
+    void _erase_at(std::size_t hole);
     void _grow();
 
     std::vector<Record> _records;
@@ -116,12 +132,20 @@ typename FlatTextMap<T>::Slot FlatTextMap<T>::_find_slot(std::string_view key) c
 
 template <class T>
 std::pair<T*, bool> FlatTextMap<T>::try_emplace(std::string_view key) {
+    bool inserted = false;
+    const Slot slot = find_or_insert(key, inserted);
+    return {&_records[slot].value, inserted};
+}
+
+template <class T>
+typename FlatTextMap<T>::Slot FlatTextMap<T>::find_or_insert(std::string_view key, bool& inserted) {
     // At most half the buckets used, so a search for a missing key ends soon.
     if ((_size + 1) * 2 > _buckets.size()) _grow();
     const std::uint32_t hash = _hash_of(key);
     bool found = false;
     const std::size_t at = _find(key, hash, found);
-    if (found) return {&_records[_buckets[at].slot].value, false};
+    inserted = !found;
+    if (found) return _buckets[at].slot;
 
     Slot slot;
     if (_free != NO_SLOT) {
@@ -142,7 +166,7 @@ std::pair<T*, bool> FlatTextMap<T>::try_emplace(std::string_view key) {
     }
     _buckets[at] = {hash, slot};
     ++_size;
-    return {&r.value, true};
+    return slot;
 }
 
 template <class T>
@@ -161,8 +185,22 @@ template <class T>
 bool FlatTextMap<T>::erase(std::string_view key) {
     if (_size == 0) return false;
     bool found = false;
-    std::size_t hole = _find(key, _hash_of(key), found);
+    const std::size_t at = _find(key, _hash_of(key), found);
     if (!found) return false;
+    _erase_at(at);
+    return true;
+}
+
+template <class T>
+void FlatTextMap<T>::erase_slot(Slot slot) {
+    const std::size_t mask = _buckets.size() - 1;
+    std::size_t at = _records[slot].hash & mask;
+    while (_buckets[at].slot != slot) at = (at + 1) & mask;
+    _erase_at(at);
+}
+
+template <class T>
+void FlatTextMap<T>::_erase_at(std::size_t hole) {
     const Slot slot = _buckets[hole].slot;
     const std::size_t mask = _buckets.size() - 1;
     // Shift later buckets of the run back into the hole, each as far as its home bucket allows,
@@ -180,7 +218,6 @@ bool FlatTextMap<T>::erase(std::string_view key) {
     r.hash = _free;
     _free = slot;
     --_size;
-    return true;
 }
 
 template <class T>

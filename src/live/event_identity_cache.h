@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "live/key_time_table.h"
+#include "core/flat_text_map.h"
 
 namespace krv::live {
 
@@ -15,6 +15,12 @@ struct CachePolicy {
     std::size_t prune_above = 2000;      // prune after a recording that leaves more entries than this
     double keep_age = 9.0;               // pruning keeps entries at most this old...
     bool keep_strictly_younger = false;  // ...or only those younger than it
+};
+
+// When a key was last recorded, and that recording's place in the order of all of them.
+struct KeyTime {
+    double time = 0.0;
+    std::uint64_t seq = 0;
 };
 
 // Key -> last recorded arrival time (wall seconds). Not thread safe: the intake lock guards it.
@@ -31,11 +37,11 @@ public:
 
     std::size_t size() const { return _times.size(); }
     std::size_t peak_size() const { return _peak; }
-    bool contains(const std::string& key) const { return _times.contains(key); }
+    bool contains(const std::string& key) const { return _times.find(key) != nullptr; }
     const CachePolicy& policy() const { return _policy; }
 
 private:
-    using Slot = KeyTimeTable::Slot;
+    using Slot = FlatTextMap<KeyTime>::Slot;
     // One recording in time order, naming its key's slot. A key is only forgotten when its
     // newest recording (always the last of its recordings here) leaves the front, so every
     // recording in _order names a slot that is in use.
@@ -89,14 +95,16 @@ private:
 
     bool _sliding(const std::string& key, double now, double window, std::size_t prune_above, double keep_age,
                   bool strict);
-    bool _current(const Recording& r) const { return _times.entry(r.slot).seq == r.seq; }
+    bool _current(const Recording& r) const { return _times.value(r.slot).seq == r.seq; }
     void _record(Slot slot, double now);
     void _prune(double now, std::size_t prune_above, double keep_age, bool strict);
 
     void _rebuild_order();
 
     CachePolicy _policy;
-    KeyTimeTable _times;
+    // The caches record every live event and forget about as many keys as they learn: a key
+    // keeps its slot until it is erased, and short keys need no allocation.
+    FlatTextMap<KeyTime> _times;
     // Every recording in time order, so pruning takes old entries from the front instead of
     // scanning the whole cache on every recording. A recording whose key was recorded again
     // later is stale and is skipped. Valid while times never went backwards (_in_order).
