@@ -74,49 +74,65 @@ struct Intake {
         rig.chain.listening};
 };
 
-// Arg: events per second arriving (the clock moves that much per event). The values were all
-// made before the run, so each event's memory is read from far out of the core's caches: a
-// harsher case than the program's, where the decode has just made it (the next benchmark).
-void BM_HandlersPerEvent(benchmark::State& state) {
-    const auto& events = bench::stream();
-    const double step = 1.0 / static_cast<double>(state.range(0));
-    Intake intake;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        intake.rig.clock.advance(step);
-        intake.handle(events[i]);
-        if (++i == events.size()) i = 0;
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-    state.counters["pending_gift_keys"] = static_cast<double>(intake.rig.chain.gifts.pending_count());
-    state.counters["pending_like_viewers"] = static_cast<double>(intake.rig.chain.likes.pending_count());
-}
-// The same stream as the program meets it: each event's value freshly made, as the relay's
-// decode hands it over moments before. Blocks of 256 are copied with the clock stopped (the
-// stop itself, about 6 ns an event, stays in the figure); a block fits the core's own cache.
-void BM_HandlersFreshPerEvent(benchmark::State& state) {
+// Runs the stream through the handlers; Arg: events per second arriving (the clock moves that
+// much per event).
+// - `fresh`: each event's value is made anew just before it is handled, as the relay's decode
+//   hands it over. Blocks of 256 are copied with the clock stopped (the stop itself, about 6 ns
+//   an event, stays in the figure); a block fits the core's own cache. Otherwise the values were
+//   all made before the run and are read from far out of the caches, which the program never does.
+// - `warm_up`: events handled before the clock starts. From empty, the figure includes the de-
+//   duplication caches growing to their working size (the first 90 to 180 s of a connection),
+//   whose fresh memory costs page faults.
+void run_stream(benchmark::State& state, bool fresh, std::size_t warm_up) {
     constexpr std::size_t BLOCK = 256;
     const auto& events = bench::stream();
     const double step = 1.0 / static_cast<double>(state.range(0));
     Intake intake;
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < warm_up; ++k) {
+        intake.rig.clock.advance(step);
+        intake.handle(events[next]);
+        if (++next == events.size()) next = 0;
+    }
     std::vector<Event> block;
     block.reserve(BLOCK);
-    std::size_t next = 0, i = 0;
+    std::size_t in_block = 0;
     for (auto _ : state) {
-        if (i == block.size()) {
+        if (fresh && in_block == block.size()) {
             state.PauseTiming();
             block.clear();
             for (std::size_t k = 0; k < BLOCK; ++k) {
                 block.push_back({events[next].kind, bench::fresh_copy(events[next].value), {}});
                 if (++next == events.size()) next = 0;
             }
-            i = 0;
+            in_block = 0;
             state.ResumeTiming();
         }
         intake.rig.clock.advance(step);
-        intake.handle(block[i++]);
+        if (fresh) {
+            intake.handle(block[in_block++]);
+        } else {
+            intake.handle(events[next]);
+            if (++next == events.size()) next = 0;
+        }
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.counters["pending_gift_keys"] = static_cast<double>(intake.rig.chain.gifts.pending_count());
+    state.counters["pending_like_viewers"] = static_cast<double>(intake.rig.chain.likes.pending_count());
+}
+
+// 200 s of events at 1,000 a second: longer than any cache keeps a key.
+constexpr std::size_t WARM_UP = 200'000;
+
+void BM_HandlersPerEvent(benchmark::State& state) {
+    run_stream(state, false, 0);
+}
+void BM_HandlersFreshPerEvent(benchmark::State& state) {
+    run_stream(state, true, 0);
+}
+// The intake's sustained rate, as the program meets it: fresh values, caches at working size.
+void BM_HandlersSustainedPerEvent(benchmark::State& state) {
+    run_stream(state, true, WARM_UP);
 }
 
 // KRV_BENCH_ITERATIONS fixes the count (repeatable instruction counts under callgrind).
@@ -125,6 +141,7 @@ void fixed_iterations(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_HandlersPerEvent)->Arg(1000)->Unit(benchmark::kNanosecond)->Apply(fixed_iterations);
 BENCHMARK(BM_HandlersFreshPerEvent)->Arg(1000)->Unit(benchmark::kNanosecond)->Apply(fixed_iterations);
+BENCHMARK(BM_HandlersSustainedPerEvent)->Arg(1000)->Unit(benchmark::kNanosecond)->Apply(fixed_iterations);
 
 std::string_view kind_name(Kind kind) {
     constexpr std::string_view NAMES[] = {"comment", "gift", "like", "follow", "share", "subscribe"};
