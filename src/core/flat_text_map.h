@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,8 @@ public:
     const T* find(std::string_view key) const;
     // False when the key was not there.
     bool erase(std::string_view key);
+    // The key's value, taken out as the key is erased, in one look-up (nothing when absent).
+    std::optional<T> extract(std::string_view key);
     void clear();
 
     // The key's slot; a new key gets one with a default-made value and sets `inserted`.
@@ -189,6 +192,17 @@ bool FlatTextMap<T>::erase(std::string_view key) {
     if (!found) return false;
     _erase_at(at);
     return true;
+}
+
+template <class T>
+std::optional<T> FlatTextMap<T>::extract(std::string_view key) {
+    if (_size == 0) return std::nullopt;
+    bool found = false;
+    const std::size_t at = _find(key, _hash_of(key), found);
+    if (!found) return std::nullopt;
+    std::optional<T> value(std::move(_records[_buckets[at].slot].value));
+    _erase_at(at);
+    return value;
 }
 
 template <class T>

@@ -59,12 +59,10 @@ public:
     // Removes the key's timer record and takes its value out (nothing when none is pending).
     std::optional<T> take(const std::string& key) {
         std::lock_guard lock(_mutex);
-        Slot* slot = _slots.find(key);
+        std::optional<Slot> slot = _slots.extract(key);
         if (!slot) return std::nullopt;
-        std::optional<T> value = std::move(slot->value);
-        if (value) --_value_count;
-        _slots.erase(key);
-        return value;
+        if (slot->value) --_value_count;
+        return std::move(slot->value);
     }
 
     // Cancels every timer and drops every pending value uncounted.

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -23,10 +24,10 @@ std::vector<std::string> key_pool() {
     return keys;
 }
 
-// Random inserts, lookups and erases (by key and by slot) over a pool larger than the table's
-// first sizes, checked against the standard map after every step: catches lost keys after
-// growth, a backward shift that strands a key, a slot that moves, and a reused slot that keeps
-// an old value or text.
+// Random inserts, lookups, erases (by key and by slot) and extractions over a pool larger than
+// the table's first sizes, checked against the standard map after every step: catches lost keys
+// after growth, a backward shift that strands a key, a slot that moves, and a reused slot that
+// keeps an old value or text.
 TEST(FlatTextMap, BehavesAsTheStandardMap) {
     const std::vector<std::string> keys = key_pool();
     FlatTextMap<int> map;
@@ -63,8 +64,17 @@ TEST(FlatTextMap, BehavesAsTheStandardMap) {
             slots[key] = slot;
             ASSERT_EQ(map.value(slot), it->second) << key;
             map.value(slot) = it->second = step;
-        } else if (op < 7) {
+        } else if (op == 5) {
             ASSERT_EQ(map.erase(key), model.erase(key) == 1) << key;
+            slots.erase(key);
+        } else if (op == 6) {
+            const std::optional<int> taken = map.extract(key);
+            const auto it = model.find(key);
+            ASSERT_EQ(taken.has_value(), it != model.end()) << key;
+            if (taken) {
+                ASSERT_EQ(*taken, it->second) << key;
+                model.erase(it);
+            }
             slots.erase(key);
         } else if (op == 7) {
             if (model.erase(key) == 1) {
