@@ -49,9 +49,7 @@ public:
     // visit(key, value) for every key, in no particular order.
     template <class Visit>
     void for_each(Visit visit) const {
-        for (const Bucket& b : _buckets) {
-            if (b.slot != NO_SLOT) visit(_key(b.slot), _records[b.slot].value);
-        }
+        for_each_slot([&](Slot slot, const T& value) { visit(_key(slot), value); });
     }
     // visit(slot, value) for every key, in no particular order.
     template <class Visit>
