@@ -19,13 +19,10 @@ namespace krv {
 // search passes over other keys without reading their records, and a short key's text lives in
 // its record. Erasing leaves no tombstones and moves no other record.
 //
-// A pointer to a value stays good until the next insert (which may grow the records). A key's
-// slot stays its own until it is erased, so a caller may keep slots instead of keys.
+// A pointer to a value stays good until the next insert (which may grow the records).
 template <class T>
 class FlatTextMap {
 public:
-    using Slot = std::uint32_t;
-
     // The key's value and whether it is new; a new key's value is default-made.
     std::pair<T*, bool> try_emplace(std::string_view key);
     T* find(std::string_view key);
@@ -36,30 +33,19 @@ public:
     std::optional<T> extract(std::string_view key);
     void clear();
 
-    // The key's slot; a new key gets one with a default-made value and sets `inserted`.
-    Slot find_or_insert(std::string_view key, bool& inserted);
-    T& value(Slot slot) { return _records[slot].value; }
-    const T& value(Slot slot) const { return _records[slot].value; }
-    // The slot must hold a key.
-    void erase_slot(Slot slot);
-
     std::size_t size() const { return _size; }
     bool empty() const { return _size == 0; }
 
     // visit(key, value) for every key, in no particular order.
     template <class Visit>
     void for_each(Visit visit) const {
-        for_each_slot([&](Slot slot, const T& value) { visit(_key(slot), value); });
-    }
-    // visit(slot, value) for every key, in no particular order.
-    template <class Visit>
-    void for_each_slot(Visit visit) const {
         for (const Bucket& b : _buckets) {
-            if (b.slot != NO_SLOT) visit(b.slot, _records[b.slot].value);
+            if (b.slot != NO_SLOT) visit(_key(b.slot), _records[b.slot].value);
         }
     }
 
 private:
+    using Slot = std::uint32_t;
     static constexpr Slot NO_SLOT = 0xFFFF'FFFF;
     static constexpr std::size_t MIN_BUCKETS = 16;
     // Live event keys are mostly 5 to 30 bytes. A small value gets what is left of a 64-byte
@@ -96,6 +82,8 @@ private:
     // The bucket holding key, or the empty one where it would go; `found` tells which.
     std::size_t _find(std::string_view key, std::uint32_t hash, bool& found) const;
     Slot _find_slot(std::string_view key) const;
+    // The key's slot; a new key gets one with a default-made value and sets `inserted`.
+    Slot _find_or_insert(std::string_view key, bool& inserted);
     // Empties the bucket and frees its record.
     void _erase_at(std::size_t hole);
     void _grow();
@@ -134,12 +122,12 @@ typename FlatTextMap<T>::Slot FlatTextMap<T>::_find_slot(std::string_view key) c
 template <class T>
 std::pair<T*, bool> FlatTextMap<T>::try_emplace(std::string_view key) {
     bool inserted = false;
-    const Slot slot = find_or_insert(key, inserted);
+    const Slot slot = _find_or_insert(key, inserted);
     return {&_records[slot].value, inserted};
 }
 
 template <class T>
-typename FlatTextMap<T>::Slot FlatTextMap<T>::find_or_insert(std::string_view key, bool& inserted) {
+typename FlatTextMap<T>::Slot FlatTextMap<T>::_find_or_insert(std::string_view key, bool& inserted) {
     // At most half the buckets used, so a search for a missing key ends soon.
     if ((_size + 1) * 2 > _buckets.size()) _grow();
     const std::uint32_t hash = _hash_of(key);
@@ -201,14 +189,6 @@ std::optional<T> FlatTextMap<T>::extract(std::string_view key) {
     std::optional<T> value(std::move(_records[_buckets[at].slot].value));
     _erase_at(at);
     return value;
-}
-
-template <class T>
-void FlatTextMap<T>::erase_slot(Slot slot) {
-    const std::size_t mask = _buckets.size() - 1;
-    std::size_t at = _records[slot].hash & mask;
-    while (_buckets[at].slot != slot) at = (at + 1) & mask;
-    _erase_at(at);
 }
 
 template <class T>

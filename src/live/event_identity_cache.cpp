@@ -1,10 +1,18 @@
 #include "live/event_identity_cache.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "core/short_text_hash.h"
 
 namespace krv::live {
 
 namespace {
+
+constexpr std::uint32_t USED = 0x8000'0000;
+constexpr std::size_t MIN_BUCKETS = 16;
+constexpr std::size_t MIN_RING = 64;
 
 bool too_old(double age, double keep_age, bool strict) {
     return strict ? age >= keep_age : age > keep_age;
@@ -15,62 +23,200 @@ bool recent(double stored, double now, double window) {
     return stored != 0.0 && now - stored < window;
 }
 
+std::uint32_t hash_of(std::string_view key) {
+    return short_text_hash(key) | USED;
+}
+
 }  // namespace
 
-bool TimestampCache::accept_and_record(const std::string& key, double now) {
-    bool fresh = false;
-    const Slot slot = _times.find_or_insert(key, fresh);
-    if (!fresh && recent(_times.value(slot).time, now, _policy.window)) return true;
-    _record(slot, now);
+bool TimestampCache::accept_and_record(std::string_view key, double now) {
+    _reserve_key();
+    const std::uint32_t hash = hash_of(key);
+    bool found = false;
+    const std::size_t at = _find(key, hash, found);
+    if (found && recent(_at(_buckets[at].pos).time, now, _policy.window)) return true;
+    _record(at, found, key, hash, now);
     _prune(now, _policy.prune_above, _policy.keep_age, _policy.keep_strictly_younger);
     return false;
 }
 
-bool TimestampCache::sliding(const std::string& key, double now) {
+bool TimestampCache::sliding(std::string_view key, double now) {
     return _sliding(key, now, _policy.window, _policy.prune_above, _policy.keep_age, _policy.keep_strictly_younger);
 }
 
-bool TimestampCache::seen_recent(const std::string& key, double now, double window) {
+bool TimestampCache::seen_recent(std::string_view key, double now, double window) {
     return _sliding(key, now, window, 2000, std::max(3.0, 3.0 * window), false);
 }
 
-bool TimestampCache::_sliding(const std::string& key, double now, double window, std::size_t prune_above,
-                              double keep_age, bool strict) {
-    bool fresh = false;
-    const Slot slot = _times.find_or_insert(key, fresh);
-    const double stored = _times.value(slot).time;  // 0 for a new key: never seen
-    _record(slot, now);
+bool TimestampCache::contains(std::string_view key) const {
+    if (_size == 0) return false;
+    bool found = false;
+    _find(key, hash_of(key), found);
+    return found;
+}
+
+bool TimestampCache::_sliding(std::string_view key, double now, double window, std::size_t prune_above, double keep_age,
+                              bool strict) {
+    _reserve_key();
+    const std::uint32_t hash = hash_of(key);
+    bool found = false;
+    const std::size_t at = _find(key, hash, found);
+    const double stored = found ? _at(_buckets[at].pos).time : 0.0;
+    _record(at, found, key, hash, now);
     _prune(now, prune_above, keep_age, strict);
     return recent(stored, now, window);
 }
 
-// _record and _prune run on every call: inline, they save a call and its register saves each.
-inline void TimestampCache::_record(Slot slot, double now) {
-    if (!_order.empty() && now < _order.back().time) _in_order = false;  // the wall clock went back
-    _times.value(slot) = {now, ++_last_seq};
-    _order.push_back({now, _last_seq, slot});
-    _peak = std::max(_peak, _times.size());
-    // Drop stale recordings at the front; rebuild when stale ones pile up behind a current one.
-    while (!_current(_order.front())) _order.pop_front();
-    if (_order.size() > 2 * _times.size() + 64) _rebuild_order();
+std::string_view TimestampCache::_text(std::uint64_t pos) const {
+    const Recording& r = _at(pos);
+    return {r.size <= INLINE_TEXT ? r.text : _long_texts[pos & _mask].data(), r.size};
 }
 
-void TimestampCache::_rebuild_order() {
-    _order.clear();
-    _times.for_each_slot([this](Slot slot, const KeyTime& e) { _order.push_back({e.time, e.seq, slot}); });
-    _order.sort(
-        [](const Recording& a, const Recording& b) { return a.time != b.time ? a.time < b.time : a.seq < b.seq; });
-    _in_order = true;
+std::size_t TimestampCache::_find(std::string_view key, std::uint32_t hash, bool& found) const {
+    const std::size_t mask = _buckets.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Bucket& b = _buckets[i];
+        if (b.hash == 0) {
+            found = false;
+            return i;
+        }
+        // The recording is read only when the hashes agree: a new key reads no recording at all.
+        if (b.hash == hash && _text(b.pos) == key) {
+            found = true;
+            return i;
+        }
+    }
+}
+
+void TimestampCache::_reserve_key() {
+    // At most half the buckets used, so a search for a missing key ends soon.
+    if ((_size + 1) * 2 <= _buckets.size()) return;
+    std::vector<Bucket> old(std::max(MIN_BUCKETS, 2 * _buckets.size()));
+    old.swap(_buckets);
+    const std::size_t mask = _buckets.size() - 1;
+    for (const Bucket& b : old) {
+        if (b.hash == 0) continue;
+        std::size_t i = b.hash & mask;
+        while (_buckets[i].hash != 0) i = (i + 1) & mask;
+        _buckets[i] = b;
+    }
+}
+
+// _record and _prune run on every recording: inline, they save a call and its register saves.
+inline void TimestampCache::_record(std::size_t at, bool found, std::string_view key, std::uint32_t hash, double now) {
+    if (_tail - _head == _ring.size()) {
+        // Full: drop the stale recordings when they are at least half, else grow.
+        if (_stale * 2 >= _ring.size() && !_ring.empty()) {
+            _rebuild(_ring.size());
+        } else {
+            _grow_ring();
+        }
+    }
+    if (_tail != _head && now < _at(_tail - 1).time) _in_order = false;  // the wall clock went back
+    const std::uint64_t pos = _tail++;
+    Recording& r = _ring[pos & _mask];
+    r.time = now;
+    r.hash = hash;
+    r.size = static_cast<std::uint32_t>(key.size());
+    if (key.size() <= INLINE_TEXT) {
+        std::memcpy(r.text, key.data(), key.size());
+    } else {
+        if (_long_texts.empty()) _long_texts.resize(_ring.size());
+        _long_texts[pos & _mask].assign(key);  // a reused index reuses the old text's buffer
+    }
+    if (found) {
+        ++_stale;  // the key's earlier recording
+    } else {
+        ++_size;
+        _peak = std::max(_peak, _size);
+    }
+    _buckets[at] = {hash, static_cast<std::uint32_t>(pos)};
 }
 
 inline void TimestampCache::_prune(double now, std::size_t prune_above, double keep_age, bool strict) {
-    if (_times.size() <= prune_above) return;
-    if (!_in_order) _rebuild_order();
-    while (!_order.empty() && too_old(now - _order.front().time, keep_age, strict)) {
-        const Recording oldest = _order.front();
-        _order.pop_front();
-        if (_current(oldest)) _times.erase_slot(oldest.slot);
+    if (_size <= prune_above) return;
+    if (!_in_order) _rebuild(_ring.size());
+    while (_head != _tail && too_old(now - _at(_head).time, keep_age, strict)) _pop_front();
+}
+
+void TimestampCache::_pop_front() {
+    const std::uint32_t pos = static_cast<std::uint32_t>(_head++);
+    const std::size_t mask = _buckets.size() - 1;
+    // Positions of the recordings in the ring differ in their low 32 bits, so a bucket naming
+    // this one belongs to its key, and none does when the key was recorded again since.
+    for (std::size_t i = _at(pos).hash & mask; _buckets[i].hash != 0; i = (i + 1) & mask) {
+        if (_buckets[i].pos == pos) {
+            _erase_bucket(i);
+            return;
+        }
     }
+    --_stale;
+}
+
+void TimestampCache::_erase_bucket(std::size_t hole) {
+    const std::size_t mask = _buckets.size() - 1;
+    // Shift later buckets of the run back into the hole, each as far as its home bucket allows,
+    // so no search has to pass over erased buckets.
+    for (std::size_t i = (hole + 1) & mask; _buckets[i].hash != 0; i = (i + 1) & mask) {
+        const std::size_t home = _buckets[i].hash & mask;
+        if (((i - home) & mask) >= ((i - hole) & mask)) {
+            _buckets[hole] = _buckets[i];
+            hole = i;
+        }
+    }
+    _buckets[hole] = {};
+    --_size;
+}
+
+void TimestampCache::_grow_ring() {
+    const std::size_t capacity = std::max(MIN_RING, 2 * _ring.size());
+    std::vector<Recording> ring(capacity);
+    std::vector<std::string> long_texts(_long_texts.empty() ? 0 : capacity);
+    const std::size_t mask = capacity - 1;
+    // Every recording keeps its position, so the buckets stay as they are.
+    for (std::uint64_t pos = _head; pos != _tail; ++pos) {
+        ring[pos & mask] = _at(pos);
+        if (!long_texts.empty()) long_texts[pos & mask] = std::move(_long_texts[pos & _mask]);
+    }
+    _ring.swap(ring);
+    _long_texts.swap(long_texts);
+    _mask = mask;
+}
+
+void TimestampCache::_rebuild(std::size_t capacity) {
+    struct Item {
+        double time;
+        std::uint64_t pos;
+        Bucket* bucket;
+    };
+    std::vector<Item> items;
+    items.reserve(_size);
+    for (Bucket& b : _buckets) {
+        if (b.hash == 0) continue;
+        const std::uint64_t pos = _head + static_cast<std::uint32_t>(b.pos - static_cast<std::uint32_t>(_head));
+        items.push_back({_at(pos).time, pos, &b});
+    }
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.time != b.time ? a.time < b.time : a.pos < b.pos; });
+
+    std::vector<Recording> ring(capacity);
+    std::vector<std::string> long_texts(_long_texts.empty() ? 0 : capacity);
+    const std::size_t mask = capacity - 1;
+    // New positions continue from the old ones, so they never repeat while a bucket may hold one.
+    const std::uint64_t head = _tail;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const std::uint64_t pos = head + k;
+        ring[pos & mask] = _at(items[k].pos);
+        if (!long_texts.empty()) long_texts[pos & mask] = std::move(_long_texts[items[k].pos & _mask]);
+        items[k].bucket->pos = static_cast<std::uint32_t>(pos);
+    }
+    _ring.swap(ring);
+    _long_texts.swap(long_texts);
+    _mask = mask;
+    _head = head;
+    _tail = head + items.size();
+    _stale = 0;
+    _in_order = true;
 }
 
 }  // namespace krv::live

@@ -1,11 +1,9 @@
 #pragma once
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "core/flat_text_map.h"
 
 namespace krv::live {
 
@@ -17,101 +15,74 @@ struct CachePolicy {
     bool keep_strictly_younger = false;  // ...or only those younger than it
 };
 
-// When a key was last recorded, and that recording's place in the order of all of them.
-struct KeyTime {
-    double time = 0.0;
-    std::uint64_t seq = 0;
-};
-
 // Key -> last recorded arrival time (wall seconds). Not thread safe: the intake lock guards it.
+//
+// Every live event records a key in a cache or two, and in a busy room about as many old keys
+// leave as new ones come; the layout serves that stream. The recordings themselves (key text
+// and time) sit in a ring in the order they were made: written at the back, pruned from the
+// front, both in sequence. A table of (hash, position) pairs, small enough to stay in the
+// processor's caches far better than the recordings, finds a key's newest recording. A new key
+// then reads two table buckets out of order and nothing else: its own, and the one of the
+// recording that its arrival prunes.
 class TimestampCache {
 public:
     explicit TimestampCache(CachePolicy policy) : _policy(policy) {}
 
     // Accept-and-record: a duplicate keeps its old time; anything else is recorded now.
-    bool accept_and_record(const std::string& key, double now);
+    bool accept_and_record(std::string_view key, double now);
     // Sliding: the key's time is refreshed on every call, duplicate or not.
-    bool sliding(const std::string& key, double now);
+    bool sliding(std::string_view key, double now);
     // Sliding with an explicit window, pruning above 2000 entries to max(3, 3 x window).
-    bool seen_recent(const std::string& key, double now, double window);
+    bool seen_recent(std::string_view key, double now, double window);
 
-    std::size_t size() const { return _times.size(); }
+    std::size_t size() const { return _size; }
     std::size_t peak_size() const { return _peak; }
-    bool contains(const std::string& key) const { return _times.find(key) != nullptr; }
+    bool contains(std::string_view key) const;
     const CachePolicy& policy() const { return _policy; }
 
 private:
-    using Slot = FlatTextMap<KeyTime>::Slot;
-    // One recording in time order, naming its key's slot. A key is only forgotten when its
-    // newest recording (always the last of its recordings here) leaves the front, so every
-    // recording in _order names a slot that is in use.
-    struct Recording {
+    // Live event keys are mostly 5 to 30 bytes; a recording is one cache line.
+    static constexpr std::size_t INLINE_TEXT = 48;
+    struct alignas(64) Recording {
         double time;
-        std::uint64_t seq;
-        Slot slot;
+        std::uint32_t hash;
+        std::uint32_t size;      // of the key text
+        char text[INLINE_TEXT];  // the text if it fits, else it is in _long_texts
+    };
+    struct Bucket {
+        std::uint32_t hash = 0;  // 0: empty (a key's hash always has its top bit set)
+        std::uint32_t pos = 0;   // the low bits of the position of the key's newest recording
     };
 
-    // Recordings oldest first, in a ring of a power-of-two size: the steady state pushes one
-    // and pops one per call, which a ring does without any allocation.
-    class Queue {
-    public:
-        bool empty() const { return _count == 0; }
-        std::size_t size() const { return _count; }
-        const Recording& front() const { return _ring[_head]; }
-        const Recording& back() const { return _ring[(_head + _count - 1) & _mask]; }
-        void push_back(const Recording& r) {
-            if (_count == _mask + 1) _grow();
-            _ring[(_head + _count) & _mask] = r;
-            ++_count;
-        }
-        void pop_front() {
-            _head = (_head + 1) & _mask;
-            --_count;
-        }
-        void clear() { _head = _count = 0; }
-        template <class Less>
-        void sort(Less less) {
-            if (_head + _count > _ring.size()) {  // wrapped: lay it out from the start
-                std::rotate(_ring.begin(), _ring.begin() + _head, _ring.end());
-                _head = 0;
-            }
-            std::sort(_ring.begin() + _head, _ring.begin() + _head + _count, less);
-        }
-
-    private:
-        void _grow() {
-            std::vector<Recording> next(std::max<std::size_t>(64, 2 * _ring.size()));
-            for (std::size_t i = 0; i < _count; ++i) next[i] = _ring[(_head + i) & _mask];
-            _ring.swap(next);
-            _mask = _ring.size() - 1;
-            _head = 0;
-        }
-
-        std::vector<Recording> _ring;
-        std::size_t _mask = static_cast<std::size_t>(-1);  // ring size - 1: no division by 24
-        std::size_t _head = 0;
-        std::size_t _count = 0;
-    };
-
-    bool _sliding(const std::string& key, double now, double window, std::size_t prune_above, double keep_age,
+    bool _sliding(std::string_view key, double now, double window, std::size_t prune_above, double keep_age,
                   bool strict);
-    bool _current(const Recording& r) const { return _times.value(r.slot).seq == r.seq; }
-    void _record(Slot slot, double now);
+    const Recording& _at(std::uint64_t pos) const { return _ring[pos & _mask]; }
+    std::string_view _text(std::uint64_t pos) const;
+    // The bucket holding key, or the empty one where it would go; `found` tells which.
+    std::size_t _find(std::string_view key, std::uint32_t hash, bool& found) const;
+    void _reserve_key();
+    // Records key now, as the newest recording of the key in bucket `at`.
+    void _record(std::size_t at, bool found, std::string_view key, std::uint32_t hash, double now);
     void _prune(double now, std::size_t prune_above, double keep_age, bool strict);
-
-    void _rebuild_order();
+    // Forgets the oldest recording, and its key when it is the key's newest.
+    void _pop_front();
+    void _erase_bucket(std::size_t hole);
+    // Doubles the ring.
+    void _grow_ring();
+    // Lays the keys' newest recordings out again in time order, in a ring of `capacity`.
+    void _rebuild(std::size_t capacity);
 
     CachePolicy _policy;
-    // The caches record every live event and forget about as many keys as they learn: a key
-    // keeps its slot until it is erased, and short keys need no allocation.
-    FlatTextMap<KeyTime> _times;
-    // Every recording in time order, so pruning takes old entries from the front instead of
-    // scanning the whole cache on every recording. A recording whose key was recorded again
-    // later is stale and is skipped. Valid while times never went backwards (_in_order).
-    Queue _order;
-    std::uint64_t _last_seq = 0;
-    bool _in_order = true;
+    std::vector<Recording> _ring;          // a power of two
+    std::vector<std::string> _long_texts;  // by ring index, only for texts longer than INLINE_TEXT
+    std::size_t _mask = 0;                 // ring size - 1
+    std::uint64_t _head = 0;               // position of the oldest recording
+    std::uint64_t _tail = 0;               // position the next recording takes
+    std::size_t _stale = 0;                // recordings whose key was recorded again later
+    std::vector<Bucket> _buckets;          // a power of two, at most half of them used
+    std::size_t _size = 0;                 // keys
     std::size_t _peak = 0;
+    bool _in_order = true;  // false once the wall clock went back: prune sorts first
 };
 
 }  // namespace krv::live

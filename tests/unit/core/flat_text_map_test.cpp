@@ -24,15 +24,13 @@ std::vector<std::string> key_pool() {
     return keys;
 }
 
-// Random inserts, lookups, erases (by key and by slot) and extractions over a pool larger than
-// the table's first sizes, checked against the standard map after every step: catches lost keys
-// after growth, a backward shift that strands a key, a slot that moves, and a reused slot that
-// keeps an old value or text.
+// Random inserts, lookups, erases and extractions over a pool larger than the table's first
+// sizes, checked against the standard map after every step: catches lost keys after growth, a
+// backward shift that strands a key, and a reused record that keeps an old value or text.
 TEST(FlatTextMap, BehavesAsTheStandardMap) {
     const std::vector<std::string> keys = key_pool();
     FlatTextMap<int> map;
     std::unordered_map<std::string, int> model;
-    std::unordered_map<std::string, FlatTextMap<int>::Slot> slots;  // of the keys in the model
     std::mt19937 rng(7);
     for (int step = 0; step < 60'000; ++step) {
         const std::string& key = keys[rng() % keys.size()];
@@ -40,7 +38,6 @@ TEST(FlatTextMap, BehavesAsTheStandardMap) {
         if (step == 30'000) {
             map.clear();
             model.clear();
-            slots.clear();
         }
         if (op < 4) {
             auto [value, fresh] = map.try_emplace(key);
@@ -48,25 +45,8 @@ TEST(FlatTextMap, BehavesAsTheStandardMap) {
             ASSERT_EQ(fresh, model_fresh) << key;
             ASSERT_EQ(*value, it->second) << key;
             *value = it->second = step;
-            bool again = true;
-            const auto slot = map.find_or_insert(key, again);
-            ASSERT_FALSE(again) << key;
-            if (fresh) slots[key] = slot;
-            ASSERT_EQ(slot, slots.at(key)) << key;
-        } else if (op == 4) {
-            bool fresh = false;
-            const auto slot = map.find_or_insert(key, fresh);
-            auto [it, model_fresh] = model.try_emplace(key);
-            ASSERT_EQ(fresh, model_fresh) << key;
-            if (!fresh) {
-                ASSERT_EQ(slot, slots.at(key)) << key;
-            }
-            slots[key] = slot;
-            ASSERT_EQ(map.value(slot), it->second) << key;
-            map.value(slot) = it->second = step;
-        } else if (op == 5) {
+        } else if (op < 6) {
             ASSERT_EQ(map.erase(key), model.erase(key) == 1) << key;
-            slots.erase(key);
         } else if (op == 6) {
             const std::optional<int> taken = map.extract(key);
             const auto it = model.find(key);
@@ -75,13 +55,6 @@ TEST(FlatTextMap, BehavesAsTheStandardMap) {
                 ASSERT_EQ(*taken, it->second) << key;
                 model.erase(it);
             }
-            slots.erase(key);
-        } else if (op == 7) {
-            if (model.erase(key) == 1) {
-                map.erase_slot(slots.at(key));
-                slots.erase(key);
-            }
-            ASSERT_EQ(map.find(key), nullptr) << key;
         } else {
             const int* value = map.find(key);
             const auto it = model.find(key);

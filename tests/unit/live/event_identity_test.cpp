@@ -160,9 +160,9 @@ TEST(TimestampCache, AnswersAndForgetsLikeThePlainModel) {
             } else if (roll < 60) {
                 now += (rng() % 4) * 0.25;  // often the same time again
             }
-            // Keys of 1 to 44 bytes: short ones, and ones on either side of what a slot holds inline.
+            // Keys of 1 to 56 bytes: short ones, and ones on either side of what a recording holds inline.
             const unsigned n = rng() % keys;
-            const std::string key = std::string(n % 41, 'x') + std::to_string(n);
+            const std::string key = std::string(n % 53, 'x') + std::to_string(n);
             const int op = static_cast<int>(rng() % 3);
             bool got = false, want = false;
             if (op == 0) {
