@@ -119,7 +119,7 @@ inline void TimestampCache::_record(std::size_t at, bool found, std::string_view
     r.hash = hash;
     r.size = static_cast<std::uint32_t>(key.size());
     if (key.size() <= INLINE_TEXT) {
-        std::memcpy(r.text, key.data(), key.size());
+        if (!key.empty()) std::memcpy(r.text, key.data(), key.size());  // an empty view's data may be null
     } else {
         if (_long_texts.empty()) _long_texts.resize(_ring.size());
         _long_texts[pos & _mask].assign(key);  // a reused index reuses the old text's buffer
