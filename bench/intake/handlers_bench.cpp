@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 
-#include "fresh_copy.h"
 #include "live/comment_handler.h"
 #include "live/relay_client.h"
 #include "live/value_json.h"
@@ -76,20 +75,19 @@ struct Intake {
 
 // Runs the stream through the handlers; Arg: events per second arriving (the clock moves that
 // much per event).
-// - `fresh`: as the program meets the stream. Each event's value is made anew just before it is
-//   handled, as the relay's decode hands it over: blocks of 256 are copied with the clock
-//   stopped (the stop itself, about 6 ns an event, stays in the figure); a block fits the core's
-//   own cache. Between blocks, also with the clock stopped, the UI thread's part runs: the
-//   gift and like waits that are over post their reports, which are counted, so the pending
-//   tables hold what the last seconds brought, as in the program. Otherwise the values were all
-//   made before the run and are read from far out of the caches, and no wait ever ends, so every
-//   viewer's gifts and likes stay pending: neither happens in the program.
+// - `fresh`: as the program meets the stream. Each event's value is made just before it is
+//   handled, as the relay's decode hands it over: blocks of 256 are made with the clock stopped
+//   (the stop itself, about 6 ns an event, stays in the figure); a block fits the core's own
+//   cache. Between blocks, also with the clock stopped, the UI thread's part runs: the gift and
+//   like waits that are over post their reports, which are counted, so the pending tables hold
+//   what the last seconds brought, as in the program. Otherwise the values were all made before
+//   the run and are read from far out of the caches, and no wait ever ends, so every viewer's
+//   gifts and likes stay pending: neither happens in the program.
 // - `warm_up`: events handled before the clock starts. From empty, the figure includes the de-
 //   duplication caches growing to their working size (the first 90 to 180 s of a connection),
 //   whose fresh memory costs page faults.
 void run_stream(benchmark::State& state, bool fresh, std::size_t warm_up) {
     constexpr std::size_t BLOCK = 256;
-    const auto& events = bench::stream();
     const double step = 1.0 / static_cast<double>(state.range(0));
     Intake intake;
     const auto ui_thread_part = [&intake] {
@@ -97,32 +95,38 @@ void run_stream(benchmark::State& state, bool fresh, std::size_t warm_up) {
         while (intake.rig.ui.drain_pass() > 0) {
         }
     };
-    std::size_t next = 0;
-    for (std::size_t k = 0; k < warm_up; ++k) {
-        intake.rig.clock.advance(step);
-        intake.handle(events[next]);
-        if (++next == events.size()) next = 0;
-        if (fresh && k % BLOCK == BLOCK - 1) ui_thread_part();
-    }
-    std::vector<Event> block;
-    block.reserve(BLOCK);
-    std::size_t in_block = 0;
-    for (auto _ : state) {
-        if (fresh && in_block == block.size()) {
-            state.PauseTiming();
-            ui_thread_part();
-            block.clear();
-            for (std::size_t k = 0; k < BLOCK; ++k) {
-                block.push_back({events[next].kind, bench::fresh_copy(events[next].value), {}});
-                if (++next == events.size()) next = 0;
-            }
-            in_block = 0;
-            state.ResumeTiming();
+    if (fresh) {
+        bench::StreamGenerator generator;
+        for (std::size_t k = 0; k < warm_up; ++k) {
+            intake.rig.clock.advance(step);
+            intake.handle(generator.next());
+            if (k % BLOCK == BLOCK - 1) ui_thread_part();
         }
-        intake.rig.clock.advance(step);
-        if (fresh) {
+        std::vector<Event> block;
+        block.reserve(BLOCK);
+        std::size_t in_block = 0;
+        for (auto _ : state) {
+            if (in_block == block.size()) {
+                state.PauseTiming();
+                ui_thread_part();
+                block.clear();
+                for (std::size_t k = 0; k < BLOCK; ++k) block.push_back(generator.next());
+                in_block = 0;
+                state.ResumeTiming();
+            }
+            intake.rig.clock.advance(step);
             intake.handle(block[in_block++]);
-        } else {
+        }
+    } else {
+        const auto& events = bench::stream();
+        std::size_t next = 0;
+        for (std::size_t k = 0; k < warm_up; ++k) {
+            intake.rig.clock.advance(step);
+            intake.handle(events[next]);
+            if (++next == events.size()) next = 0;
+        }
+        for (auto _ : state) {
+            intake.rig.clock.advance(step);
             intake.handle(events[next]);
             if (++next == events.size()) next = 0;
         }

@@ -3,6 +3,7 @@
 // hands them to the handlers: about a tenth delivered twice, a third of the viewers also
 // offering the map form, some moderators and badges.
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,37 +45,53 @@ inline std::size_t stream_size() {
     return n && std::atoll(n) > 0 ? static_cast<std::size_t>(std::atoll(n)) : STREAM_SIZE;
 }
 
-inline std::vector<Event> generate_stream() {
-    std::mt19937 rng(20240611);
-    const char* texts[] = {"selam 😀", "Selam!!", "çok güzel yayın", "ÇOK GÜZEL YAYIN", "rose x5",
-                           "naber",   "👍👍",      "harika"};
-    std::vector<Event> stream;
-    const std::size_t size = stream_size();
-    stream.reserve(size);
-    long long next_id = 1;
-    while (stream.size() < size) {
-        const int viewer = static_cast<int>(rng() % VIEWERS);
-        const unsigned roll = rng() % 100;
+// The stream's events one at a time, each value made just now (as the relay's decode hands them
+// over); the same events, in the same order, as the stream below.
+class StreamGenerator {
+public:
+    Event next() {
+        if (_repeat) {
+            Event event = std::move(*_repeat);
+            _repeat.reset();
+            return event;
+        }
+        const int viewer = static_cast<int>(_rng() % VIEWERS);
+        const unsigned roll = _rng() % 100;
         Kind kind = roll < 40   ? Kind::comment
                     : roll < 60 ? Kind::gift
                     : roll < 80 ? Kind::like
                     : roll < 88 ? Kind::follow
                     : roll < 94 ? Kind::share
                                 : Kind::subscribe;
-        Value::Members attrs = {{"user", viewer_object(rng, viewer)}};
-        const bool with_id = kind != Kind::share || rng() % 2 == 0;
-        if (with_id) attrs.emplace_back("msg_id", Value::text(std::to_string(next_id++)));
+        Value::Members attrs = {{"user", viewer_object(_rng, viewer)}};
+        const bool with_id = kind != Kind::share || _rng() % 2 == 0;
+        if (with_id) attrs.emplace_back("msg_id", Value::text(std::to_string(_next_id++)));
         if (kind == Kind::gift) {
             attrs.emplace_back("gift", Value::object({{"name", Value::text("Rose")}, {"id", Value::integer(5655)}}));
-            attrs.emplace_back("repeat_count", Value::integer(1 + rng() % 5));
+            attrs.emplace_back("repeat_count", Value::integer(1 + _rng() % 5));
         }
-        if (kind == Kind::subscribe) attrs.emplace_back("sub_month", Value::integer(1 + rng() % 12));
-        const char* text = texts[rng() % std::size(texts)];
+        if (kind == Kind::subscribe) attrs.emplace_back("sub_month", Value::integer(1 + _rng() % 12));
+        const char* text = TEXTS[_rng() % std::size(TEXTS)];
         if (kind == Kind::comment) attrs.emplace_back("comment", Value::text(text));
         Event event{kind, Value::object(std::move(attrs)), text};
-        stream.push_back(event);
-        if (rng() % 10 == 0 && stream.size() < size) stream.push_back(event);  // delivered twice
+        if (_rng() % 10 == 0) _repeat = event;  // delivered twice
+        return event;
     }
+
+private:
+    static constexpr const char* TEXTS[] = {"selam 😀", "Selam!!", "çok güzel yayın", "ÇOK GÜZEL YAYIN", "rose x5",
+                                            "naber",   "👍👍",      "harika"};
+    std::mt19937 _rng{20240611};
+    long long _next_id = 1;
+    std::optional<Event> _repeat;
+};
+
+inline std::vector<Event> generate_stream() {
+    StreamGenerator generator;
+    std::vector<Event> stream;
+    const std::size_t size = stream_size();
+    stream.reserve(size);
+    while (stream.size() < size) stream.push_back(generator.next());
     return stream;
 }
 
