@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/hash_buckets.h"
 #include "core/short_text_hash.h"
 
 namespace krv {
@@ -39,15 +40,12 @@ public:
     // visit(key, value) for every key, in no particular order.
     template <class Visit>
     void for_each(Visit visit) const {
-        for (const Bucket& b : _buckets) {
-            if (b.slot != NO_SLOT) visit(_key(b.slot), _records[b.slot].value);
-        }
+        _buckets.for_each([&](const HashBuckets::Bucket& b) { visit(_key(b.ref), _records[b.ref].value); });
     }
 
 private:
     using Slot = std::uint32_t;
     static constexpr Slot NO_SLOT = 0xFFFF'FFFF;
-    static constexpr std::size_t MIN_BUCKETS = 16;
     // Live event keys are mostly 5 to 30 bytes. A small value gets what is left of a 64-byte
     // record (so the record is one cache line), as long as that is at least 24 bytes.
     static constexpr std::size_t RECORD_HEAD = 2 * sizeof(std::uint32_t);
@@ -69,12 +67,8 @@ private:
         char text[INLINE_TEXT] = {};  // the text if it fits, else it is in _long_texts
         T value{};
     };
-    struct Bucket {
-        std::uint32_t hash = 0;
-        Slot slot = NO_SLOT;  // NO_SLOT: empty
-    };
 
-    static std::uint32_t _hash_of(std::string_view key) { return short_text_hash(key); }
+    static std::uint32_t _hash_of(std::string_view key) { return HashBuckets::stored_hash(short_text_hash(key)); }
     std::string_view _key(Slot slot) const {
         const Record& r = _records[slot];
         return {r.size <= INLINE_TEXT ? r.text : _long_texts[slot].data(), r.size};
@@ -85,30 +79,19 @@ private:
     // The key's slot; a new key gets one with a default-made value and sets `inserted`.
     Slot _find_or_insert(std::string_view key, bool& inserted);
     // Empties the bucket and frees its record.
-    void _erase_at(std::size_t hole);
-    void _grow();
+    void _erase_at(std::size_t at);
 
     std::vector<Record> _records;
     std::vector<std::string> _long_texts;  // by slot, only for texts longer than INLINE_TEXT
     Slot _free = NO_SLOT;                  // the last erased slot, reused before new ones
-    std::vector<Bucket> _buckets;          // a power of two, at most half of them used
+    HashBuckets _buckets;                  // refer to slots
     std::size_t _size = 0;
 };
 
 template <class T>
 std::size_t FlatTextMap<T>::_find(std::string_view key, std::uint32_t hash, bool& found) const {
-    const std::size_t mask = _buckets.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Bucket& b = _buckets[i];
-        if (b.slot == NO_SLOT) {
-            found = false;
-            return i;
-        }
-        if (b.hash == hash && _records[b.slot].size == key.size() && _key(b.slot) == key) {
-            found = true;
-            return i;
-        }
-    }
+    return _buckets.find(
+        hash, [&](Slot slot) { return _records[slot].size == key.size() && _key(slot) == key; }, found);
 }
 
 template <class T>
@@ -116,7 +99,7 @@ typename FlatTextMap<T>::Slot FlatTextMap<T>::_find_slot(std::string_view key) c
     if (_size == 0) return NO_SLOT;
     bool found = false;
     const std::size_t at = _find(key, _hash_of(key), found);
-    return found ? _buckets[at].slot : NO_SLOT;
+    return found ? _buckets[at].ref : NO_SLOT;
 }
 
 template <class T>
@@ -129,12 +112,12 @@ std::pair<T*, bool> FlatTextMap<T>::try_emplace(std::string_view key) {
 template <class T>
 typename FlatTextMap<T>::Slot FlatTextMap<T>::_find_or_insert(std::string_view key, bool& inserted) {
     // At most half the buckets used, so a search for a missing key ends soon.
-    if ((_size + 1) * 2 > _buckets.size()) _grow();
+    _buckets.reserve_one_more(_size);
     const std::uint32_t hash = _hash_of(key);
     bool found = false;
     const std::size_t at = _find(key, hash, found);
     inserted = !found;
-    if (found) return _buckets[at].slot;
+    if (found) return _buckets[at].ref;
 
     Slot slot;
     if (_free != NO_SLOT) {
@@ -186,25 +169,15 @@ std::optional<T> FlatTextMap<T>::extract(std::string_view key) {
     bool found = false;
     const std::size_t at = _find(key, _hash_of(key), found);
     if (!found) return std::nullopt;
-    std::optional<T> value(std::move(_records[_buckets[at].slot].value));
+    std::optional<T> value(std::move(_records[_buckets[at].ref].value));
     _erase_at(at);
     return value;
 }
 
 template <class T>
-void FlatTextMap<T>::_erase_at(std::size_t hole) {
-    const Slot slot = _buckets[hole].slot;
-    const std::size_t mask = _buckets.size() - 1;
-    // Shift later buckets of the run back into the hole, each as far as its home bucket allows,
-    // so no search has to pass over erased buckets.
-    for (std::size_t i = (hole + 1) & mask; _buckets[i].slot != NO_SLOT; i = (i + 1) & mask) {
-        const std::size_t home = _buckets[i].hash & mask;
-        if (((i - home) & mask) >= ((i - hole) & mask)) {
-            _buckets[hole] = _buckets[i];
-            hole = i;
-        }
-    }
-    _buckets[hole] = {};
+void FlatTextMap<T>::_erase_at(std::size_t at) {
+    const Slot slot = _buckets[at].ref;
+    _buckets.erase_at(at);
     Record& r = _records[slot];
     r.value = T{};  // what the value held goes now, and a reused slot starts default-made
     r.hash = _free;
@@ -217,21 +190,8 @@ void FlatTextMap<T>::clear() {
     _records.clear();
     _long_texts.clear();
     _free = NO_SLOT;
-    _buckets.assign(_buckets.size(), Bucket{});
+    _buckets.clear();
     _size = 0;
-}
-
-template <class T>
-void FlatTextMap<T>::_grow() {
-    std::vector<Bucket> old(std::max(MIN_BUCKETS, 2 * _buckets.size()));
-    old.swap(_buckets);
-    const std::size_t mask = _buckets.size() - 1;
-    for (const Bucket& b : old) {
-        if (b.slot == NO_SLOT) continue;
-        std::size_t i = b.hash & mask;
-        while (_buckets[i].slot != NO_SLOT) i = (i + 1) & mask;
-        _buckets[i] = b;
-    }
 }
 
 }  // namespace krv

@@ -10,8 +10,6 @@ namespace krv::live {
 
 namespace {
 
-constexpr std::uint32_t USED = 0x8000'0000;
-constexpr std::size_t MIN_BUCKETS = 16;
 constexpr std::size_t MIN_RING = 64;
 
 bool too_old(double age, double keep_age, bool strict) {
@@ -24,17 +22,17 @@ bool recent(double stored, double now, double window) {
 }
 
 std::uint32_t hash_of(std::string_view key) {
-    return short_text_hash(key) | USED;
+    return HashBuckets::stored_hash(short_text_hash(key));
 }
 
 }  // namespace
 
 bool TimestampCache::accept_and_record(std::string_view key, double now) {
-    _reserve_key();
+    _buckets.reserve_one_more(_size);
     const std::uint32_t hash = hash_of(key);
     bool found = false;
     const std::size_t at = _find(key, hash, found);
-    if (found && recent(_at(_buckets[at].pos).time, now, _policy.window)) return true;
+    if (found && recent(_at(_buckets[at].ref).time, now, _policy.window)) return true;
     _record(at, found, key, hash, now);
     _prune(now, _policy.prune_above, _policy.keep_age, _policy.keep_strictly_younger);
     return false;
@@ -57,11 +55,11 @@ bool TimestampCache::contains(std::string_view key) const {
 
 bool TimestampCache::_sliding(std::string_view key, double now, double window, std::size_t prune_above, double keep_age,
                               bool strict) {
-    _reserve_key();
+    _buckets.reserve_one_more(_size);
     const std::uint32_t hash = hash_of(key);
     bool found = false;
     const std::size_t at = _find(key, hash, found);
-    const double stored = found ? _at(_buckets[at].pos).time : 0.0;
+    const double stored = found ? _at(_buckets[at].ref).time : 0.0;
     _record(at, found, key, hash, now);
     _prune(now, prune_above, keep_age, strict);
     return recent(stored, now, window);
@@ -73,33 +71,9 @@ std::string_view TimestampCache::_text(std::uint64_t pos) const {
 }
 
 std::size_t TimestampCache::_find(std::string_view key, std::uint32_t hash, bool& found) const {
-    const std::size_t mask = _buckets.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Bucket& b = _buckets[i];
-        if (b.hash == 0) {
-            found = false;
-            return i;
-        }
-        // The recording is read only when the hashes agree: a new key reads no recording at all.
-        if (b.hash == hash && _text(b.pos) == key) {
-            found = true;
-            return i;
-        }
-    }
-}
-
-void TimestampCache::_reserve_key() {
-    // At most half the buckets used, so a search for a missing key ends soon.
-    if ((_size + 1) * 2 <= _buckets.size()) return;
-    std::vector<Bucket> old(std::max(MIN_BUCKETS, 2 * _buckets.size()));
-    old.swap(_buckets);
-    const std::size_t mask = _buckets.size() - 1;
-    for (const Bucket& b : old) {
-        if (b.hash == 0) continue;
-        std::size_t i = b.hash & mask;
-        while (_buckets[i].hash != 0) i = (i + 1) & mask;
-        _buckets[i] = b;
-    }
+    // A recording is read only when the hashes agree: a new key reads no recording at all.
+    return _buckets.find(
+        hash, [&](std::uint32_t pos) { return _text(pos) == key; }, found);
 }
 
 // _record and _prune run on every recording: inline, they save a call and its register saves.
@@ -141,31 +115,17 @@ inline void TimestampCache::_prune(double now, std::size_t prune_above, double k
 
 void TimestampCache::_pop_front() {
     const std::uint32_t pos = static_cast<std::uint32_t>(_head++);
-    const std::size_t mask = _buckets.size() - 1;
     // Positions of the recordings in the ring differ in their low 32 bits, so a bucket naming
     // this one belongs to its key, and none does when the key was recorded again since.
-    for (std::size_t i = _at(pos).hash & mask; _buckets[i].hash != 0; i = (i + 1) & mask) {
-        if (_buckets[i].pos == pos) {
-            _erase_bucket(i);
-            return;
-        }
+    bool current = false;
+    const std::size_t at = _buckets.find(
+        _at(pos).hash, [pos](std::uint32_t ref) { return ref == pos; }, current);
+    if (current) {
+        _buckets.erase_at(at);
+        --_size;
+    } else {
+        --_stale;
     }
-    --_stale;
-}
-
-void TimestampCache::_erase_bucket(std::size_t hole) {
-    const std::size_t mask = _buckets.size() - 1;
-    // Shift later buckets of the run back into the hole, each as far as its home bucket allows,
-    // so no search has to pass over erased buckets.
-    for (std::size_t i = (hole + 1) & mask; _buckets[i].hash != 0; i = (i + 1) & mask) {
-        const std::size_t home = _buckets[i].hash & mask;
-        if (((i - home) & mask) >= ((i - hole) & mask)) {
-            _buckets[hole] = _buckets[i];
-            hole = i;
-        }
-    }
-    _buckets[hole] = {};
-    --_size;
 }
 
 void TimestampCache::_grow_ring() {
@@ -187,15 +147,14 @@ void TimestampCache::_rebuild(std::size_t capacity) {
     struct Item {
         double time;
         std::uint64_t pos;
-        Bucket* bucket;
+        HashBuckets::Bucket* bucket;
     };
     std::vector<Item> items;
     items.reserve(_size);
-    for (Bucket& b : _buckets) {
-        if (b.hash == 0) continue;
-        const std::uint64_t pos = _head + static_cast<std::uint32_t>(b.pos - static_cast<std::uint32_t>(_head));
+    _buckets.for_each([&](HashBuckets::Bucket& b) {
+        const std::uint64_t pos = _head + static_cast<std::uint32_t>(b.ref - static_cast<std::uint32_t>(_head));
         items.push_back({_at(pos).time, pos, &b});
-    }
+    });
     std::sort(items.begin(), items.end(),
               [](const Item& a, const Item& b) { return a.time != b.time ? a.time < b.time : a.pos < b.pos; });
 
@@ -208,7 +167,7 @@ void TimestampCache::_rebuild(std::size_t capacity) {
         const std::uint64_t pos = head + k;
         ring[pos & mask] = _at(items[k].pos);
         if (!long_texts.empty()) long_texts[pos & mask] = std::move(_long_texts[items[k].pos & _mask]);
-        items[k].bucket->pos = static_cast<std::uint32_t>(pos);
+        items[k].bucket->ref = static_cast<std::uint32_t>(pos);
     }
     _ring.swap(ring);
     _long_texts.swap(long_texts);

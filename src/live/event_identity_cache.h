@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/hash_buckets.h"
+
 namespace krv::live {
 
 // How one timestamp cache judges and forgets keys.
@@ -49,24 +51,17 @@ private:
         std::uint32_t size;      // of the key text
         char text[INLINE_TEXT];  // the text if it fits, else it is in _long_texts
     };
-    struct Bucket {
-        std::uint32_t hash = 0;  // 0: empty (a key's hash always has its top bit set)
-        std::uint32_t pos = 0;   // the low bits of the position of the key's newest recording
-    };
-
     bool _sliding(std::string_view key, double now, double window, std::size_t prune_above, double keep_age,
                   bool strict);
     const Recording& _at(std::uint64_t pos) const { return _ring[pos & _mask]; }
     std::string_view _text(std::uint64_t pos) const;
     // The bucket holding key, or the empty one where it would go; `found` tells which.
     std::size_t _find(std::string_view key, std::uint32_t hash, bool& found) const;
-    void _reserve_key();
     // Records key now, as the newest recording of the key in bucket `at`.
     void _record(std::size_t at, bool found, std::string_view key, std::uint32_t hash, double now);
     void _prune(double now, std::size_t prune_above, double keep_age, bool strict);
     // Forgets the oldest recording, and its key when it is the key's newest.
     void _pop_front();
-    void _erase_bucket(std::size_t hole);
     // Doubles the ring.
     void _grow_ring();
     // Lays the keys' newest recordings out again in time order, in a ring of `capacity`.
@@ -79,8 +74,9 @@ private:
     std::uint64_t _head = 0;               // position of the oldest recording
     std::uint64_t _tail = 0;               // position the next recording takes
     std::size_t _stale = 0;                // recordings whose key was recorded again later
-    std::vector<Bucket> _buckets;          // a power of two, at most half of them used
-    std::size_t _size = 0;                 // keys
+    // Refer to the low 32 bits of the position of each key's newest recording.
+    HashBuckets _buckets;
+    std::size_t _size = 0;  // keys
     std::size_t _peak = 0;
     bool _in_order = true;  // false once the wall clock went back: prune sorts first
 };
