@@ -5,7 +5,7 @@
 #                                           its node_modules
 #   share/krv-vantro/                       read-only resources (icons, gift images, sound packs)
 #   share/applications/krv-vantro.desktop   the applications menu entry
-#   share/icons/hicolor/256x256/apps/krv-vantro.png
+#   share/icons/hicolor/NxN/apps/krv-vantro.png   N = 16, 24, 32, 48, 64, 128, 256
 #   share/man/man1/krv-vantro.1.gz, share/doc/krv-vantro/{copyright,changelog.gz}
 # The program finds these folders from its own location, so the layout is fixed here rather
 # than taken from GNUInstallDirs (whose multiarch lib/ would not be where it looks).
@@ -38,6 +38,11 @@ install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/gift_images" "${PROJECT_SOURC
 install(FILES ${_pkg}/krv-vantro.desktop DESTINATION share/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/256x256.png DESTINATION share/icons/hicolor/256x256/apps
         RENAME krv-vantro.png)
+# Every size app.ico holds, so menus and panels show a drawn icon rather than a scaled one.
+foreach(_size 16 24 32 48 64 128)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/${_size}x${_size}.png
+          DESTINATION share/icons/hicolor/${_size}x${_size}/apps RENAME krv-vantro.png)
+endforeach()
 
 # The live bridge: its sources and the npm packages `npm ci` put beside them (scripts/setup).
 # Without node_modules it is left out, and the program says the bridge is missing.

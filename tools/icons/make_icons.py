@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the program's icon (a blue rounded badge with a white play-wave "K" mark) and
-writes resources/256x256.png and resources/app.ico (PNG-compressed entries 16..256).
+writes resources/256x256.png, resources/app.ico (PNG-compressed entries 16..256) and the
+smaller sizes as resources/icons/NxN.png, which the desktop's icon theme picks from by size.
 
 Pure Python (zlib + struct), so the output is the same on every machine."""
 import math
@@ -104,16 +105,25 @@ def ico_bytes(images):
     return header + entries + data
 
 
+# The sizes below 256 that app.ico holds; each is also written as a PNG of its own.
+SMALL_SIZES = (16, 24, 32, 48, 64, 128)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "resources")
     os.makedirs(out, exist_ok=True)
     big = png_bytes(256)
     with open(os.path.join(out, "256x256.png"), "wb") as f:
         f.write(big)
-    images = [(s, png_bytes(s)) for s in (16, 24, 32, 48, 64, 128)] + [(256, big)]
+    images = [(s, png_bytes(s)) for s in SMALL_SIZES] + [(256, big)]
     with open(os.path.join(out, "app.ico"), "wb") as f:
         f.write(ico_bytes(images))
-    print("wrote", os.path.join(out, "256x256.png"), "and app.ico")
+    icons = os.path.join(out, "icons")
+    os.makedirs(icons, exist_ok=True)
+    for size, png in images[:-1]:
+        with open(os.path.join(icons, f"{size}x{size}.png"), "wb") as f:
+            f.write(png)
+    print("wrote", os.path.join(out, "256x256.png"), "app.ico and", icons)
 
 
 if __name__ == "__main__":

@@ -124,6 +124,28 @@ TEST_F(InstalledProgramTest, TheTreeHoldsTheProgramsPartsInTheirPlacesAndNothing
     }
 }
 
+// The icon theme gets every size app.ico holds, each a PNG drawn at that size.
+TEST_F(InstalledProgramTest, TheIconThemeHoldsEverySizeOfTheProgramsIcon) {
+    std::set<int> sizes;
+    for (const auto& e : fs::directory_iterator(usr / "share/icons/hicolor")) {
+        const fs::path icon = e.path() / "apps" / "krv-vantro.png";
+        ASSERT_TRUE(fs::is_regular_file(icon)) << icon;
+        const std::string png = read_file(icon);
+        ASSERT_GE(png.size(), 24u) << icon;
+        ASSERT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0) << icon;
+        const auto be32 = [&](size_t at) {
+            int v = 0;
+            for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(png[at + i]);
+            return v;
+        };
+        const int width = be32(16);
+        EXPECT_EQ(width, be32(20)) << icon;
+        EXPECT_EQ(e.path().filename().string(), std::to_string(width) + "x" + std::to_string(width));
+        sizes.insert(width);
+    }
+    EXPECT_EQ(sizes, (std::set<int>{16, 24, 32, 48, 64, 128, 256}));
+}
+
 TEST_F(InstalledProgramTest, RunsFromTheInstalledTreeWithAFreshAppDataFolder) {
     if (!krv::testing::xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
     krv::testing::XvfbDisplay x("1366x840x24");
