@@ -10,7 +10,7 @@ void ActionTests::test_action_with_delay(const Json& action, std::shared_ptr<Act
         return;
     }
     if (!_p.internet_online.load()) {
-        _p.notices.set_persistent_notice(ACTION_TEST_OFFLINE_NOTICE, NOTICE_COLOUR);
+        _p.notices.set_persistent_notice(ACTION_TEST_OFFLINE_NOTICE);
         return;
     }
     if (!action.is_object()) return;
@@ -38,7 +38,7 @@ void ActionTests::_countdown_step(long long generation, int remaining) {
     // A cleared active flag means the internet was lost meanwhile, even if it is back now.
     if (!_p.internet_online.load() || !_p.fields._action_test_active.load()) {
         _finish_action_test(generation, id);
-        _p.notices.set_persistent_notice(ACTION_TEST_LOST_INTERNET_NOTICE, NOTICE_COLOUR);
+        _p.notices.set_persistent_notice(ACTION_TEST_LOST_INTERNET_NOTICE);
         return;
     }
     // get_action_by_id finds enabled actions only: gone and disabled end the test alike.

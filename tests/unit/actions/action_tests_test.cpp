@@ -75,7 +75,7 @@ TEST_F(ActionTestsTest, RefusalsLeaveTheRunningTestAlone) {
     auto offline = start("b");
     EXPECT_TRUE(offline->texts.empty());
     EXPECT_EQ(notice_view.shown.back(), "TEST ÇALIŞMAZ — Aktif internet bağlantısı gereklidir.");
-    EXPECT_EQ(notice_view.colours.back(), NOTICE_COLOUR);
+    EXPECT_EQ(notice_view.colours.back(), PERSISTENT_NOTICE_COLOUR);
     EXPECT_FALSE(tests.test_active());
 }
 
@@ -109,20 +109,22 @@ TEST_F(ActionTestsTest, GivingUpDuringTheCountdown) {
         const char* what;
         std::function<void(ActionTestsTest&)> change;
         std::string notice;
+        std::string colour;
     };
     const Case cases[] = {
         {"deleted", [](ActionTestsTest& t) { t.commands.delete_action(t.record("a")); },
-         "TEST İPTAL — Aksiyon kullanılamıyor."},
+         "TEST İPTAL — Aksiyon kullanılamıyor.", NOTICE_COLOUR},
         {"disabled elsewhere",
          [](ActionTestsTest& t) { t.state.update([](auto& c) { c.actions[0]["enabled"] = false; }); },
-         "TEST İPTAL — Aksiyon kullanılamıyor."},
-        {"offline", [](ActionTestsTest& t) { t.online = false; }, "TEST İPTAL — İnternet bağlantısı kesildi."},
+         "TEST İPTAL — Aksiyon kullanılamıyor.", NOTICE_COLOUR},
+        {"offline", [](ActionTestsTest& t) { t.online = false; }, "TEST İPTAL — İnternet bağlantısı kesildi.",
+         PERSISTENT_NOTICE_COLOUR},
         {"offline and back within the second",
          [](ActionTestsTest& t) {
              t.tests.on_internet_lost();
              t.online = true;
          },
-         "TEST İPTAL — İnternet bağlantısı kesildi."},
+         "TEST İPTAL — İnternet bağlantısı kesildi.", PERSISTENT_NOTICE_COLOUR},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -132,6 +134,7 @@ TEST_F(ActionTestsTest, GivingUpDuringTheCountdown) {
         c.change(*this);
         tick(1.0);
         EXPECT_EQ(notice_view.shown.back(), c.notice) << c.what;
+        EXPECT_EQ(notice_view.colours.back(), c.colour) << c.what;
         EXPECT_TRUE(at_rest(*buttons)) << c.what;
         EXPECT_FALSE(tests.test_active()) << c.what;
         tick(5.0);
