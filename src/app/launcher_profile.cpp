@@ -25,7 +25,7 @@ ProfileTransferController::Parts KorvaneLauncher::_profile_transfer_parts() {
 ProfileTransferController::Hooks KorvaneLauncher::_profile_transfer_hooks() {
     ProfileTransferController::Hooks h;
     h.parent = [this] { return static_cast<QWidget*>(_root.get()); };
-    h.stop_all_runtime = [this] { stop_all_runtime(); };
+    h.stop_all_runtime = [this] { _connection.stop_for_import(); };
     h.clear_deleted_action_ids = [this] { _actions.deleted_action_ids().clear(); };
     h.show_username = [this](const std::string& name) {
         if (!_dashboard) return;

@@ -60,8 +60,7 @@ void LiveConnection::start_connection(const std::string& typed_name) {
         _notices.set_persistent_notice(OFFLINE_NOTICE);
         return;
     }
-    const std::string status = _view ? _view->status_text() : std::string();
-    if (_connected.load() || _listening.load() || normalize_text_for_filter(status) == CONNECTING_STATUS_FOLDED) {
+    if (_active()) {
         stop_connection(true);
         return;
     }
@@ -110,6 +109,19 @@ void LiveConnection::stop_connection(bool user_initiated) {
     } catch (...) {
         // The display may be gone mid-rebuild; a stop must still count.
     }
+}
+
+bool LiveConnection::_active() const {
+    const std::string status = _view ? _view->status_text() : std::string();
+    return _connected.load() || _listening.load() || normalize_text_for_filter(status) == CONNECTING_STATUS_FOLDED;
+}
+
+void LiveConnection::stop_for_import() {
+    if (_active()) {
+        stop_connection(true);
+        return;
+    }
+    if (_hooks.stop_all_runtime) _hooks.stop_all_runtime();
 }
 
 void LiveConnection::end_by_outside_stop() {

@@ -66,6 +66,9 @@ public:
     // The command of the connect button, given the user name entry's text.
     void start_connection(const std::string& typed_name);
     void stop_connection(bool user_initiated = true);
+    // A profile import: a running or starting connection ends as the user's stop ends it, so
+    // the display and the button agree with what runs; with none, only the runtime stop runs.
+    void stop_for_import();
 
     // Part of the runtime stop: stops the current client (failures ignored) and forgets it.
     // At program end a client whose stop fails is closed.
@@ -104,6 +107,8 @@ private:
     };
 
     void _show(ConnectionSituation situation);
+    // Connected, listening, or still connecting: the connect button now stops.
+    bool _active() const;
     void _set_connect_failed(const std::string& message);
     void _connect_timeout(AttemptId attempt);
     void _raise_attempt();

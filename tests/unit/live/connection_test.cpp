@@ -96,8 +96,9 @@ protected:
         ConnectionHooks hooks;
         hooks.app_closing = [this] { return closing; };
         hooks.internet_online = [this] { return online; };
-        hooks.stop_all_runtime = [this] {
+        hooks.stop_all_runtime = [this] {  // as the program's runtime stop does
             ++runtime_stops;
+            connection->mark_not_listening();
             connection->stop_client();
         };
         hooks.reset_connection_state = [this] { ++state_resets; };
@@ -294,6 +295,38 @@ TEST_F(ConnectionTest, PressWhileConnectedStopsWithoutAFailureNotice) {
     drain();
     EXPECT_EQ(view.status, "DURUM: DURDURULDU");
     EXPECT_TRUE(notice_view.texts.empty());
+}
+
+// An import ends the room as the user's stop does: the display says stopped, and the next
+// press connects again instead of stopping a connection that no longer runs.
+TEST_F(ConnectionTest, AnImportEndsARunningConnectionAsAUserStop) {
+    connection->start_connection("krv");
+    ASSERT_TRUE(eventually([&] { return factory.count() == 1 && factory.client(0)->in_connect(); }));
+    factory.client(0)->deliver(EventKind::connect);
+    ASSERT_TRUE(eventually([&] { return ui.size() >= 1; }));
+    drain();
+    ASSERT_EQ(view.status, "DURUM: BAĞLANDI");
+    const int stops_before = runtime_stops;
+
+    connection->stop_for_import();
+    EXPECT_EQ(view.status, "DURUM: DURDURULDU");
+    EXPECT_EQ(view.shown.back().button_text, "BAĞLAN");
+    EXPECT_TRUE(connection->manual_stop());
+    EXPECT_EQ(connection->current_attempt(), 2);
+    EXPECT_EQ(runtime_stops, stops_before + 1);
+    EXPECT_TRUE(factory.client(0)->stopped());
+
+    connection->start_connection("imported");
+    EXPECT_EQ(view.status, "DURUM: BAĞLANILIYOR...");
+    ASSERT_TRUE(eventually([&] { return factory.count() == 2; }));
+    EXPECT_EQ(factory.client(1)->name, "imported");
+}
+
+TEST_F(ConnectionTest, AnImportWithNoConnectionOnlyStopsTheRuntime) {
+    connection->stop_for_import();
+    EXPECT_EQ(runtime_stops, 1);
+    EXPECT_TRUE(view.shown.empty());
+    EXPECT_EQ(connection->current_attempt(), 0);
 }
 
 TEST_F(ConnectionTest, PressWhileConnectingStops) {
