@@ -114,6 +114,11 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     _drain_timer.setSingleShot(true);
     QObject::connect(&_drain_timer, &QTimer::timeout, [this] { _drain_ui_tasks(); });
     _drain_timer.start(UiTaskQueue::PASS_INTERVAL_MS);
+    // Work posted from another thread into an empty queue runs at the event loop's next turn;
+    // the timer stays as the backstop for what a bounded pass leaves.
+    _ui_tasks.set_wake([this] {
+        QMetaObject::invokeMethod(&_drain_timer, [this] { _drain_ui_tasks(); }, Qt::QueuedConnection);
+    });
     // 7. The voice component's version decides whether speech may use it.
     _voxora_update.measure_component_version();
     // What saves killed half way left behind goes before anything is read.
@@ -178,9 +183,14 @@ int KorvaneLauncher::run() {
 }
 
 void KorvaneLauncher::_drain_ui_tasks() {
+    // A task's modal popup runs a nested event loop; a wake-up reaching it waits for the
+    // outer pass to end, so tasks still run in posting order.
+    if (_draining) return;
+    _draining = true;
     _logs.hold();
     _ui_tasks.drain_pass();
     _logs.release();
+    _draining = false;
     if (_app_closing.load()) return;
     if (_root) _drain_timer.start(UiTaskQueue::PASS_INTERVAL_MS);
 }
@@ -265,6 +275,7 @@ void KorvaneLauncher::on_app_close() {
     _app_closing = true;
     _action_test_runs.on_app_close();
     _ui_tasks.close();
+    _ui_tasks.set_wake({});
     _connection.end_by_outside_stop();
     _connection.mark_not_listening();
     auto guarded = [](auto&& step) {

@@ -293,6 +293,7 @@ private:
     std::unique_ptr<ui::QtConnectionView> _connection_view;
 
     bool _shutdown_started = false;
+    bool _draining = false;
 };
 
 }  // namespace krv

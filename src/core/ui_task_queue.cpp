@@ -39,15 +39,29 @@ void UiTaskQueue::post_ui(std::function<void()> task) {
     try {
         std::lock_guard lock(_mutex);
         _tasks.push_back(std::move(task));
+        // Under the lock, so that set_wake({}) at shutdown is final. The wake-up only posts
+        // to the event loop, which takes none of our locks.
+        if (_tasks.size() == 1 && !_wake_pending && _wake) {
+            _wake_pending = true;
+            _wake();
+        }
     } catch (...) {
-        // A task that cannot be queued is dropped.
+        // A task that cannot be queued is dropped (a failed wake-up leaves it to the timed pass).
     }
+}
+
+void UiTaskQueue::set_wake(std::function<void()> wake) {
+    std::lock_guard lock(_mutex);
+    _wake = std::move(wake);
+    _wake_pending = false;
 }
 
 std::size_t UiTaskQueue::drain_pass() {
     std::deque<std::function<void()>> batch;
     {
         std::lock_guard lock(_mutex);
+        // A task posted from here on may wake the next pass.
+        _wake_pending = false;
         const std::size_t n = std::min(_tasks.size(), MAX_TASKS_PER_PASS);
         for (std::size_t i = 0; i < n; ++i) {
             batch.push_back(std::move(_tasks.front()));

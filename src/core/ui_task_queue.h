@@ -15,8 +15,10 @@ public:
     virtual void post_ui(std::function<void()> task) = 0;
 };
 
-// Many producers, one consumer (the UI thread). The front end drains it every 25 ms;
-// core tests call drain_pass() by hand.
+// Many producers, one consumer (the UI thread). The front end drains it every 25 ms, and
+// sooner when woken: the first task posted into an empty queue calls the wake-up, so work
+// from other threads does not wait for the next timed pass. Core tests call drain_pass()
+// by hand.
 class UiTaskQueue final : public UiPoster {
 public:
     static constexpr std::size_t MAX_TASKS_PER_PASS = 200;
@@ -27,6 +29,10 @@ public:
 
     // Drops the task once close() has been called; never throws.
     void post_ui(std::function<void()> task) override;
+    // Called (on the posting thread) when a post finds the queue empty and no wake-up is
+    // outstanding; it must only schedule a pass, never run one. An empty function turns it
+    // off: once this returns, the old one is never called again.
+    void set_wake(std::function<void()> wake);
     // Runs at most MAX_TASKS_PER_PASS tasks in posting order; returns how many ran.
     std::size_t drain_pass();
     // From now on every post is dropped (the program is ending).
@@ -40,6 +46,8 @@ private:
     std::ostream& _diagnostics;
     mutable std::mutex _mutex;
     std::deque<std::function<void()>> _tasks;
+    std::function<void()> _wake;  // guarded by _mutex
+    bool _wake_pending = false;   // guarded by _mutex: a pass is scheduled and has not begun
     std::atomic<bool> _closing{false};
 };
 

@@ -70,3 +70,40 @@ TEST(UiTaskQueue, ManyProducersLoseNothing) {
     }
     EXPECT_EQ(ran.load(), 4000);
 }
+
+// Only a post into an empty queue wakes the UI thread, once until the pass it scheduled
+// begins; a queue left non-empty by the 200-task bound waits for the timed pass.
+TEST(UiTaskQueue, APostIntoAnEmptyQueueWakesThePassOnce) {
+    std::ostringstream diag;
+    krv::UiTaskQueue queue(diag);
+    int wakes = 0;
+    queue.set_wake([&] { ++wakes; });
+    queue.post_ui([] {});
+    queue.post_ui([] {});
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(queue.drain_pass(), 2u);
+    queue.post_ui([] {});
+    EXPECT_EQ(wakes, 2);
+    queue.drain_pass();
+
+    for (int i = 0; i < 250; ++i) queue.post_ui([] {});
+    EXPECT_EQ(wakes, 3);
+    queue.drain_pass();  // 50 left: not empty, so further posts wait for the timer
+    queue.post_ui([] {});
+    EXPECT_EQ(wakes, 3);
+    queue.drain_pass();
+    // A task that posts while its pass runs wakes the next one.
+    queue.post_ui([&] { queue.post_ui([] {}); });
+    EXPECT_EQ(wakes, 4);
+    queue.drain_pass();
+    EXPECT_EQ(wakes, 5);
+    EXPECT_EQ(queue.drain_pass(), 1u);
+
+    queue.set_wake({});
+    queue.post_ui([] {});
+    EXPECT_EQ(wakes, 5);
+    queue.close();
+    queue.set_wake([&] { ++wakes; });
+    queue.post_ui([] {});
+    EXPECT_EQ(wakes, 5);
+}
