@@ -161,6 +161,13 @@ HttpResponse HttpClient::perform(const HttpRequest& request) {
             method = "GET";
             send_body = false;
         }
+        // A body (the sign-in's password) goes on only to the origin it was meant for.
+        if (send_body && !same_origin(url, redirect_to)) {
+            HttpResponse refused;
+            refused.final_url = url;
+            refused.error = "redirect of the request body to another origin refused";
+            return refused;
+        }
         url = redirect_to;
     }
 }

@@ -42,7 +42,8 @@ struct HttpClientOptions {
 
 // Blocking HTTP(S) over libcurl. Safe to use from several threads at once: each request
 // has its own handle, the cookie store is shared under a lock. TLS is always verified;
-// plain http:// is refused except to loopback, on every hop of a redirect too.
+// plain http:// is refused except to loopback, on every hop of a redirect too. A redirect
+// that would carry the body on (307, 308) is followed only within the same origin.
 class HttpClient {
 public:
     explicit HttpClient(HttpClientOptions options = {});

@@ -28,7 +28,26 @@ std::string ascii_lower(std::string_view s) {
     return out;
 }
 
+// "scheme://host:port" in lower case, the port always written; "" when unreadable.
+std::string origin_of(std::string_view url) {
+    std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) return {};
+    const std::string scheme = ascii_lower(url_part(u.get(), CURLUPART_SCHEME));
+    const std::string host = ascii_lower(url_part(u.get(), CURLUPART_HOST));
+    char* port = nullptr;
+    if (curl_url_get(u.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) != CURLUE_OK || !port) return {};
+    const std::string port_text(port);
+    curl_free(port);
+    if (scheme.empty() || host.empty()) return {};
+    return scheme + "://" + host + ":" + port_text;
+}
+
 }  // namespace
+
+bool same_origin(std::string_view a, std::string_view b) {
+    const std::string origin = origin_of(a);
+    return !origin.empty() && origin == origin_of(b);
+}
 
 bool is_loopback_host(std::string_view host_in) {
     std::string host = ascii_lower(host_in);

@@ -8,6 +8,10 @@ namespace krv::net {
 // loopback host (our own stand-ins and tests). Credentials never travel in clear otherwise.
 std::string url_refusal(std::string_view url);
 
+// True when both addresses have the same scheme, host and port (a missing port is the
+// scheme's default), compared without regard to case; false when either cannot be read.
+bool same_origin(std::string_view a, std::string_view b);
+
 // True for "localhost", 127.0.0.0/8 and ::1 (with or without brackets).
 bool is_loopback_host(std::string_view host);
 

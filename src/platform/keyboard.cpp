@@ -1,9 +1,29 @@
 #include "platform/keyboard.h"
 
+#include <array>
 #include <chrono>
+#include <set>
 #include <thread>
 
 namespace krv {
+
+namespace {
+
+constexpr std::array<std::string_view, 15> NAMED_BASE_KEYS = {"enter", "tab",    "space",    "backspace", "esc",
+                                                              "up",    "down",   "left",     "right",     "home",
+                                                              "end",   "pageup", "pagedown", "insert",    "delete"};
+constexpr std::array<std::string_view, 4> MODIFIER_KEYS = {"ctrl", "alt", "shift", "win"};
+
+// The 63 base keys in the pickers' order: named keys, f1 to f12, a to z, 0 to 9.
+std::vector<std::string> base_key_names() {
+    std::vector<std::string> base(NAMED_BASE_KEYS.begin(), NAMED_BASE_KEYS.end());
+    for (int i = 1; i <= 12; ++i) base.push_back("f" + std::to_string(i));
+    for (char c = 'a'; c <= 'z'; ++c) base.emplace_back(1, c);
+    for (char c = '0'; c <= '9'; ++c) base.emplace_back(1, c);
+    return base;
+}
+
+}  // namespace
 
 void sleep_seconds(double seconds) {
     if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -54,16 +74,24 @@ bool simulate_keys_blocking(KeyboardSimulator& keyboard, std::string_view text, 
 }
 
 std::vector<std::string> build_key_combos() {
-    std::vector<std::string> base = {"enter", "tab",  "space", "backspace", "esc",      "up",     "down",  "left",
-                                     "right", "home", "end",   "pageup",    "pagedown", "insert", "delete"};
-    for (int i = 1; i <= 12; ++i) base.push_back("f" + std::to_string(i));
-    for (char c = 'a'; c <= 'z'; ++c) base.emplace_back(1, c);
-    for (char c = '0'; c <= '9'; ++c) base.emplace_back(1, c);
+    const std::vector<std::string> base = base_key_names();
     std::vector<std::string> combos = base;
-    for (const char* mod : {"ctrl", "alt", "shift", "win"}) {
+    for (std::string_view mod : MODIFIER_KEYS) {
         for (const auto& key : base) combos.push_back(std::string(mod) + "+" + key);
     }
     return combos;
+}
+
+std::string key_vocabulary_name(std::string_view name) {
+    static const std::set<std::string, std::less<>> VOCABULARY = [] {
+        std::vector<std::string> names = base_key_names();
+        names.insert(names.end(), MODIFIER_KEYS.begin(), MODIFIER_KEYS.end());
+        return std::set<std::string, std::less<>>(names.begin(), names.end());
+    }();
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return VOCABULARY.contains(lower) ? lower : std::string{};
 }
 
 }  // namespace krv

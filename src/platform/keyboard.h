@@ -37,6 +37,12 @@ bool simulate_keys_blocking(KeyboardSimulator& keyboard, std::string_view text, 
 // and win+ each base key.
 std::vector<std::string> build_key_combos();
 
+// The names the system keyboards press: the base keys and modifiers the pickers offer, in
+// any letter case ("Ctrl", "F4", "A"). Gives the name in lower case, or "" for any other
+// name, which the keyboards refuse: an action typed or received in a profile can reach no
+// power, sleep, media or other key outside that list.
+std::string key_vocabulary_name(std::string_view name);
+
 // XTest on Linux (display_name empty: $DISPLAY), SendInput on Windows, else a simulator
 // that is never available. Diagnostic lines go to `diagnostics`.
 std::unique_ptr<KeyboardSimulator> make_system_keyboard(std::ostream& diagnostics,

@@ -20,9 +20,9 @@ public:
 };
 
 #if defined(KRV_HAVE_XTST) && !defined(_WIN32)
-// XTest fake key events on its own X connection. Key names are looked up without regard to
-// ASCII case, so "A" presses the a key (keys, not characters); other names fall back to X
-// keysym names ("F13", "comma").
+// XTest fake key events on its own X connection. Only the key vocabulary is pressed, without
+// regard to ASCII case, so "A" presses the a key (keys, not characters); any other name is
+// refused.
 class XTestKeyboard final : public KeyboardSimulator {
 public:
     explicit XTestKeyboard(const std::string& display_name = {});
@@ -42,7 +42,8 @@ private:
 #endif
 
 #ifdef _WIN32
-// SendInput with hardware scan codes, so games that read DirectInput see the keys too.
+// SendInput with hardware scan codes, so games that read DirectInput see the keys too. Only
+// the key vocabulary is pressed, in any ASCII case; any other name is refused.
 class WindowsKeyboard final : public KeyboardSimulator {
 public:
     explicit WindowsKeyboard(std::ostream& diagnostics) : _diagnostics(diagnostics) {}

@@ -3,7 +3,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include <algorithm>
+#include <cctype>
 #include <map>
 #include <ostream>
 
@@ -38,19 +38,11 @@ VirtualKey virtual_key_for(const std::string& name) {
         {"shift", {VK_SHIFT}},
         {"win", {VK_LWIN, true}},
     };
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (auto it = NAMED.find(lower); it != NAMED.end()) return it->second;
-    if (lower.size() == 1 && ((lower[0] >= 'a' && lower[0] <= 'z') || (lower[0] >= '0' && lower[0] <= '9'))) {
-        return {static_cast<WORD>(std::toupper(static_cast<unsigned char>(lower[0])))};
-    }
-    if (lower.size() >= 2 && lower.size() <= 3 && lower[0] == 'f' &&
-        std::all_of(lower.begin() + 1, lower.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        int n = std::stoi(lower.substr(1));
-        if (n >= 1 && n <= 24) return {static_cast<WORD>(VK_F1 + n - 1)};
-    }
-    return {};
+    const std::string key = key_vocabulary_name(name);
+    if (key.empty()) return {};
+    if (auto it = NAMED.find(key); it != NAMED.end()) return it->second;
+    if (key.size() == 1) return {static_cast<WORD>(std::toupper(static_cast<unsigned char>(key[0])))};  // a-z, 0-9
+    return {static_cast<WORD>(VK_F1 + std::stoi(key.substr(1)) - 1)};  // f1 to f12, the rest of the vocabulary
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <algorithm>
 #include <map>
 
 namespace krv {
@@ -14,40 +13,18 @@ namespace {
 
 KeySym keysym_for(const std::string& name) {
     static const std::map<std::string, KeySym> NAMED = {
-        {"enter", XK_Return},
-        {"return", XK_Return},
-        {"tab", XK_Tab},
-        {"space", XK_space},
-        {"backspace", XK_BackSpace},
-        {"esc", XK_Escape},
-        {"escape", XK_Escape},
-        {"up", XK_Up},
-        {"down", XK_Down},
-        {"left", XK_Left},
-        {"right", XK_Right},
-        {"home", XK_Home},
-        {"end", XK_End},
-        {"pageup", XK_Page_Up},
-        {"pagedown", XK_Page_Down},
-        {"insert", XK_Insert},
-        {"delete", XK_Delete},
-        {"ctrl", XK_Control_L},
-        {"alt", XK_Alt_L},
-        {"shift", XK_Shift_L},
-        {"win", XK_Super_L},
+        {"enter", XK_Return},       {"tab", XK_Tab},       {"space", XK_space},   {"backspace", XK_BackSpace},
+        {"esc", XK_Escape},         {"up", XK_Up},         {"down", XK_Down},     {"left", XK_Left},
+        {"right", XK_Right},        {"home", XK_Home},     {"end", XK_End},       {"pageup", XK_Page_Up},
+        {"pagedown", XK_Page_Down}, {"insert", XK_Insert}, {"delete", XK_Delete}, {"ctrl", XK_Control_L},
+        {"alt", XK_Alt_L},          {"shift", XK_Shift_L}, {"win", XK_Super_L},
     };
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (auto it = NAMED.find(lower); it != NAMED.end()) return it->second;
-    if (lower.size() == 1 && lower[0] >= 'a' && lower[0] <= 'z') return XK_a + (lower[0] - 'a');
-    if (lower.size() == 1 && lower[0] >= '0' && lower[0] <= '9') return XK_0 + (lower[0] - '0');
-    if (lower.size() >= 2 && lower.size() <= 3 && lower[0] == 'f' &&
-        std::all_of(lower.begin() + 1, lower.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        int n = std::stoi(lower.substr(1));
-        if (n >= 1 && n <= 24) return XK_F1 + (n - 1);
-    }
-    return XStringToKeysym(name.c_str());
+    const std::string key = key_vocabulary_name(name);
+    if (key.empty()) return NoSymbol;
+    if (auto it = NAMED.find(key); it != NAMED.end()) return it->second;
+    if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') return XK_a + (key[0] - 'a');
+    if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') return XK_0 + (key[0] - '0');
+    return XK_F1 + (std::stoi(key.substr(1)) - 1);  // f1 to f12, the rest of the vocabulary
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -101,6 +103,82 @@ TEST_F(HttpClientTest, RedirectsOnAndOff) {
     HttpRequest loop = get("/loop");
     loop.follow_redirects = true;
     EXPECT_EQ(client.perform(loop).error, "too many redirects");
+}
+
+// Two origins on two loopback ports: a body (a password) follows a redirect only within its
+// own origin; redirects that drop the body go on as before.
+TEST(HttpClientRedirect, BodyFollowsOnlyWithinItsOrigin) {
+    LoopbackServer first, second;
+    std::mutex mutex;
+    std::vector<std::string> second_saw;
+    const auto echo = [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.method + " " + req.body, "text/plain");
+    };
+    const auto recorded_echo = [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        second_saw.push_back(req.method + " " + req.body);
+        echo(req, res);
+    };
+    // /to/<status>/<where>
+    const auto redirect = [&](const httplib::Request& req, httplib::Response& res) {
+        res.status = std::stoi(req.matches[1]);
+        const std::string where = req.matches[2];
+        const std::map<std::string, std::string> targets = {
+            {"relative", "/echo"},
+            {"self", first.url("/echo")},
+            {"localhost", "http://localhost:" + std::to_string(first.port) + "/echo"},  // another host name
+            {"other", second.url("/echo")},
+        };
+        res.set_header("Location", targets.at(where));
+    };
+    first.server.Get("/echo", echo);
+    first.server.Post("/echo", echo);
+    first.server.Get(R"(/to/(\d+)/(\w+))", redirect);
+    first.server.Post(R"(/to/(\d+)/(\w+))", redirect);
+    second.server.Get("/echo", recorded_echo);
+    second.server.Post("/echo", recorded_echo);
+    first.start();
+    second.start();
+
+    const struct {
+        const char* method;
+        const char* path;
+        const char* want_body;  // nullptr: refused, no answer
+        std::vector<std::string> second_saw;
+    } cases[] = {
+        {"POST", "/to/307/other", nullptr, {}},
+        {"POST", "/to/308/other", nullptr, {}},
+        {"POST", "/to/307/localhost", nullptr, {}},
+        {"POST", "/to/307/relative", "POST password=secret", {}},
+        {"POST", "/to/308/self", "POST password=secret", {}},
+        {"POST", "/to/302/other", "GET ", {"GET "}},
+        {"POST", "/to/303/other", "GET ", {"GET "}},
+        {"GET", "/to/307/other", "GET ", {"GET "}},
+    };
+    HttpClient client;
+    for (const auto& c : cases) {
+        HttpRequest request;
+        request.method = c.method;
+        request.url = first.url(c.path);
+        request.timeout_s = 5;
+        request.follow_redirects = true;
+        if (request.method == "POST") {
+            request.body = "password=secret";
+            request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+        }
+        const auto response = client.perform(request);
+        const std::string label = std::string(c.method) + " " + c.path;
+        if (c.want_body) {
+            EXPECT_EQ(response.status, 200) << label << ": " << response.error;
+            EXPECT_EQ(response.body, c.want_body) << label;
+        } else {
+            EXPECT_FALSE(response.answered()) << label;
+            EXPECT_NE(response.error.find("another origin"), std::string::npos) << label << ": " << response.error;
+        }
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(second_saw, c.second_saw) << label;
+        second_saw.clear();
+    }
 }
 
 TEST_F(HttpClientTest, PlainHttpOffLoopbackIsRefusedOnEveryHop) {

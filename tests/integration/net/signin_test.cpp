@@ -132,6 +132,23 @@ TEST_F(SigninTest, FailuresReturnFalseAndKeepTheRememberedFile) {
     EXPECT_EQ(file_text(), remembered);
 }
 
+TEST_F(SigninTest, AFormMovedToAnotherOriginGetsNoPassword) {
+    // The sign-in form answers 307 pointing at a service on another port, which would accept it.
+    krv::testing::LoopbackServer moved;
+    moved.server.Post("/ajax/result.php", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 307;
+        res.set_header("Location", service.http.url("/ajax/result.php"));
+    });
+    moved.start();
+    client = std::make_unique<HttpClient>();
+    AccountSignin signin(*client, SigninSettings{moved.url("")}, signin_file(), protector.get(), diag);
+    EXPECT_FALSE(signin.php_login("user@example.com", "doğru şifre"));
+    EXPECT_EQ(signin.user_email(), "");
+    EXPECT_FALSE(fs::exists(signin_file()));
+    std::lock_guard lock(service.mutex);
+    EXPECT_EQ(service.last_body, "");
+}
+
 TEST_F(SigninTest, StoredSigninWhosePasswordChangedFailsAndKeepsTheFile) {
     ASSERT_TRUE(start()->php_login("user@example.com", "doğru şifre"));
     service.accounts["user@example.com"] = "yeni şifre";

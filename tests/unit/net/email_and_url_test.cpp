@@ -54,6 +54,25 @@ TEST(UrlPolicy, PlainHttpOnlyToLoopback) {
     for (const auto& c : cases) EXPECT_EQ(url_refusal(c.url).empty(), c.allowed) << c.url << ": " << url_refusal(c.url);
 }
 
+TEST(UrlPolicy, SameOriginIsSchemeHostAndPort) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"https://svc.example/ajax/result.php", "https://SVC.example:443/other?x=1", true},
+        {"http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b", true},
+        {"http://127.0.0.1:8080/a", "http://127.0.0.1:8081/a", false},
+        {"http://127.0.0.1:8080/a", "http://localhost:8080/a", false},
+        {"https://svc.example/", "http://svc.example/", false},
+        {"https://svc.example/", "https://svc.example.evil/", false},
+        {"https://svc.example/", "https://svc.example@evil.example/", false},
+        {"https://svc.example/", "not an address", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(same_origin(c.a, c.b), c.same) << c.a << " vs " << c.b;
+}
+
 TEST(JoinUrl, OneSlashBetween) {
     EXPECT_EQ(join_url("http://h:1", "/ajax/result.php"), "http://h:1/ajax/result.php");
     EXPECT_EQ(join_url("http://h:1/", "/"), "http://h:1/");

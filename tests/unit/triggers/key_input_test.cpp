@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 
 #include "platform/keyboard.h"
@@ -41,6 +42,39 @@ TEST(SimulateKeys, RejectedKeyEndsTheCallAndReleasesHeldKeys) {
     absent.is_available = false;
     EXPECT_TRUE(simulate_keys_blocking(absent, "ctrl+a", [](double) { FAIL() << "no wait without a simulator"; }));
     EXPECT_TRUE(absent.events().empty());
+}
+
+TEST(KeyVocabulary, OfferedNamesInAnyCaseAndNothingElse) {
+    for (const auto& combo : build_key_combos()) {
+        for (const auto& name : split_key_combo(combo)) {
+            std::string upper = name;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            EXPECT_EQ(key_vocabulary_name(name), name);
+            EXPECT_EQ(key_vocabulary_name(upper), name) << upper;
+        }
+    }
+    const std::pair<const char*, const char*> cases[] = {
+        {"PageUp", "pageup"},
+        {"cTrL", "ctrl"},
+        {"F12", "f12"},
+        // Names the X server or Windows would know, but no picker offers.
+        {"XF86Sleep", ""},
+        {"XF86PowerOff", ""},
+        {"Return", ""},
+        {"escape", ""},
+        {"f13", ""},
+        {"f0", ""},
+        {"f01", ""},
+        {"Super_L", ""},
+        {"comma", ""},
+        // Not one name: blanks, a whole combination, nothing, look-alike letters.
+        {" a", ""},
+        {"ctrl+a", ""},
+        {"", ""},
+        {"\xE2\x84\xAA", ""} /* Kelvin sign */,
+        {"\xC4\xB0", ""} /* İ */,
+    };
+    for (const auto& [name, want] : cases) EXPECT_EQ(key_vocabulary_name(name), want) << '"' << name << '"';
 }
 
 TEST(BuildKeyCombos, OffersBaseKeysThenEachModifier) {
