@@ -16,9 +16,9 @@ bool parse_number(const std::string& text, double& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-bool parse_port(const std::string& text, int& out) {
+bool parse_whole(const std::string& text, int& out, int min, int max) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size() && out >= 0 && out <= 65535;
+    return ec == std::errc() && end == text.data() + text.size() && out >= min && out <= max;
 }
 
 bool parse_hash_strength(const std::string& text, HashStrength& out) {
@@ -62,7 +62,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         else if (arg == "--host")
             c.host = value;
         else if (arg == "--port")
-            ok = parse_port(value, c.port);
+            ok = parse_whole(value, c.port, 0, 65535);
         else if (arg == "--cert")
             c.cert_path = value;
         else if (arg == "--key")
@@ -79,6 +79,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             c.publish_file = value;
         else if (arg == "--version")
             c.publish_version = value;
+        else if (arg == "--valid-days")
+            ok = parse_whole(value, c.publish_valid_days, 0, 3650);
         else if (arg == "--hash-strength")
             ok = parse_hash_strength(value, c.hash_strength);
         else {

@@ -16,7 +16,8 @@ inline constexpr const char* USAGE =
     "  krv-service user delete EMAIL [--db PATH]\n"
     "  krv-service user list [--db PATH]\n"
     "  krv-service voxora keygen --signing-key FILE            (prints the public key)\n"
-    "  krv-service voxora publish --file LIBRARY --version X --signing-key FILE [--components DIR]\n";
+    "  krv-service voxora publish --file LIBRARY --version X --signing-key FILE [--components DIR]\n"
+    "                    [--valid-days N]   (the manifest is accepted for N days; default 90)\n";
 
 // Words of the command line with the options taken out; `error` is set when they do not parse.
 struct CommandLine {

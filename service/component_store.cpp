@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ostream>
 #include <stdexcept>
 
 #include "core/atomic_file.h"
 #include "core/file_bytes.h"
+#include "core/utc_timestamp.h"
 #include "speech/component_manifest.h"
 #include "speech/voxora_loader.h"
 
@@ -43,7 +45,7 @@ void write_secret_key(const fs::path& path, const std::string& key) {
 }  // namespace
 
 std::string ComponentStore::publish(const fs::path& library, const std::string& version,
-                                    const fs::path& secret_key_file, const std::string& file_name) {
+                                    const fs::path& secret_key_file, const std::string& file_name, int valid_days) {
     const auto bytes = read_file_bytes(library);
     if (!bytes || bytes->empty()) throw std::runtime_error("cannot read the component " + library.string());
     const auto key = read_file_bytes(secret_key_file);
@@ -53,6 +55,9 @@ std::string ComponentStore::publish(const fs::path& library, const std::string& 
     manifest.file = file_name.empty() ? library.filename().string() : file_name;
     manifest.size = bytes->size();
     manifest.sha256 = speech::sha256_hex(*bytes);
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    manifest.expires = utc_timestamp_text(now.count() + std::int64_t{valid_days} * 24 * 3600);
     const std::string document = speech::sign_manifest(manifest, trimmed(*key));
 
     std::error_code ec;
@@ -87,8 +92,9 @@ int run_component_command(const CommandLine& command, std::ostream& out, std::os
             !c.publish_version.empty()) {
             ComponentStore store(c.components_dir);
             store.publish(c.publish_file, c.publish_version, c.signing_key_path,
-                          speech::voxora_library_path("").filename().string());
-            out << "voxora " << c.publish_version << " published in " << c.components_dir << '\n';
+                          speech::voxora_library_path("").filename().string(), c.publish_valid_days);
+            out << "voxora " << c.publish_version << " published in " << c.components_dir << ", valid for "
+                << c.publish_valid_days << " days\n";
             return 0;
         }
     } catch (const std::exception& e) {

@@ -23,6 +23,7 @@ struct ServiceConfig {
     std::string signing_key_path;  // `voxora keygen` / `voxora publish`
     std::string publish_file;
     std::string publish_version;
+    int publish_valid_days = 90;                             // how long the published manifest is accepted
     HashStrength hash_strength = HashStrength::interactive;  // of accounts that `user add` makes
 
     bool uses_tls() const { return !cert_path.empty(); }

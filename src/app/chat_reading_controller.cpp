@@ -113,6 +113,7 @@ void ChatReadingController::update_tts_engine_status() {
         // out silent retries after a failure).
         if (!s.component_ready && _p.internet_online.load()) _p.updater.start_voxora_auto_update(true);
         s.last_update_error = _p.updater.update_error();
+        s.load_notice = _p.voxora.load_notice();
     }
     if (!_box) return;
     s.backoff_remaining_s = _p.engine.edge_retry_wait_remaining();

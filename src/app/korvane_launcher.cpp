@@ -66,7 +66,7 @@ KorvaneLauncher::KorvaneLauncher(Options options)
       _simple(_state, _logs, _actions),
       _likes(_scheduler, _ui_tasks, _app_closing, _state, _logs, _simple),
       _speech_ctx{_state, _clock, _sleeper, _ui_tasks, _speech_labels, _tts_generation, _app_closing, _diagnostics},
-      _voxora(speech::voxora_search_folders(_paths), _diagnostics),
+      _voxora(speech::voxora_search_folders(_paths), _diagnostics, speech::voxora_install_folder(_paths)),
       _speech_engine(_speech_ctx, _voxora, _speech_output),
       _tts(_speech_ctx, _speech_engine),
       _voxora_update({.voxora = _voxora,

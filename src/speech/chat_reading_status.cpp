@@ -23,6 +23,7 @@ StatusText engine_status_text(const EngineState& s) {
     if (s.update_running) {
         return {"Edge Türkçe ses hazırlanıyor • otomatik güncelleniyor...", STATUS_WAIT_COLOUR};
     }
+    if (!s.load_notice.empty()) return {s.load_notice, STATUS_ERROR_COLOUR};
     if (!s.component_ready) {
         if (!s.last_update_error.empty()) {
             return {"Edge TTS güncellenemedi • " + utf8_prefix(s.last_update_error, 120), STATUS_ERROR_COLOUR};

@@ -35,6 +35,7 @@ struct EngineState {
     std::string version_text;
     int backoff_remaining_s = 0;
     bool warmup_in_progress = false;
+    std::string load_notice;  // what loading the component had to refuse or undo
 };
 StatusText engine_status_text(const EngineState& s);
 

@@ -7,6 +7,8 @@
 
 #include "core/atomic_file.h"
 #include "core/utf8_path.h"
+#include "speech/component_history.h"
+#include "speech/component_version.h"
 #include "speech/voxora_loader.h"
 
 namespace krv::speech {
@@ -37,10 +39,21 @@ void keep_previous(const fs::path& file) {
 
 void install_component(const fs::path& folder, std::string_view library_bytes, const std::string& version) {
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    // A folder made here is its owner's alone: the program refuses a copy others may change.
+    if (fs::create_directories(folder, ec)) fs::permissions(folder, fs::perms::owner_all, ec);
     if (ec) throw std::runtime_error("Bileşen klasörü oluşturulamadı: " + path_to_utf8(folder));
     const fs::path library = voxora_library_path(folder);
     const fs::path metadata = folder / COMPONENT_METADATA_FILE;
+    // Recorded before the file changes: the new copy is loaded under a trial first, and no
+    // later update may go below this version, even when the program has no copy loaded.
+    ComponentHistory history = read_component_history(folder);
+    if (history.highest_installed.empty() || _version_tuple(version) > _version_tuple(history.highest_installed)) {
+        history.highest_installed = version;
+    }
+    history.untried = true;
+    if (!write_component_history(folder, history)) {
+        throw std::runtime_error("Bileşen geçmişi yazılamadı: " + path_to_utf8(folder));
+    }
     keep_previous(library);
     keep_previous(metadata);
     if (!write_file_atomic(library, library_bytes)) {
@@ -63,7 +76,13 @@ void finish_component_install(const fs::path& folder, bool keep_new) {
         fs::remove(previous_of(metadata), ec);
         return;
     }
-    if (!fs::exists(previous_of(library), ec)) return;
+    if (!fs::exists(previous_of(library), ec)) {
+        // Nothing to go back to: a copy that does not load is taken away, so that the one
+        // shipped with the program is used.
+        fs::remove(library, ec);
+        fs::remove(metadata, ec);
+        return;
+    }
     fs::rename(previous_of(library), library, ec);
     // The old library goes back with its own metadata, or with none: never with the new one's.
     if (fs::exists(previous_of(metadata), ec)) {

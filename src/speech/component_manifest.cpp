@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/json_read.h"
+#include "core/utc_timestamp.h"
 
 namespace krv::speech {
 
@@ -73,14 +74,18 @@ std::string manifest_text(const ComponentManifest& m) {
     doc["file"] = m.file;
     doc["size"] = m.size;
     doc["sha256"] = m.sha256;
+    doc["expires"] = m.expires;
     return doc.dump();
 }
 
 std::string sign_manifest(const ComponentManifest& manifest, std::string_view secret_key_b64) {
+    return sign_manifest_text(manifest_text(manifest), secret_key_b64);
+}
+
+std::string sign_manifest_text(const std::string& text, std::string_view secret_key_b64) {
     ensure_sodium();
     const auto secret = from_base64(secret_key_b64, crypto_sign_SECRETKEYBYTES);
     if (!secret) throw std::invalid_argument("the secret key is not Base64 of a 64-byte Ed25519 key");
-    const std::string text = manifest_text(manifest);
     unsigned char signature[crypto_sign_BYTES];
     crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
                          reinterpret_cast<const unsigned char*>(secret->data()));
@@ -122,7 +127,8 @@ std::optional<ComponentManifest> verify_manifest(std::string_view document, std:
         return true;
     };
     const bool shaped = inner && inner->is_object() && text_field("name", m.name) && text_field("version", m.version) &&
-                        text_field("file", m.file) && text_field("sha256", m.sha256) && inner->contains("size") &&
+                        text_field("file", m.file) && text_field("sha256", m.sha256) &&
+                        text_field("expires", m.expires) && inner->contains("size") &&
                         (*inner)["size"].is_number_unsigned();
     if (!shaped) {
         error = "Güncelleme bildirimi eksik ya da bozuk.";
@@ -130,11 +136,17 @@ std::optional<ComponentManifest> verify_manifest(std::string_view document, std:
     }
     m.size = (*inner)["size"].get<std::uint64_t>();
     if (m.name != "voxora" || !is_plain_version(m.version) || !is_plain_file_name(m.file) ||
-        !is_lower_hex(m.sha256, 64) || m.size == 0 || m.size > MANIFEST_MAX_FILE_BYTES) {
+        !is_lower_hex(m.sha256, 64) || m.size == 0 || m.size > MANIFEST_MAX_FILE_BYTES ||
+        !parse_utc_timestamp(m.expires)) {
         error = "Güncelleme bildirimi geçersiz değerler içeriyor.";
         return std::nullopt;
     }
     return m;
+}
+
+bool manifest_expired(const ComponentManifest& manifest, std::int64_t now) {
+    const auto expires = parse_utc_timestamp(manifest.expires);
+    return !expires || now >= *expires;
 }
 
 bool file_matches_manifest(std::string_view bytes, const ComponentManifest& manifest, std::string& error) {

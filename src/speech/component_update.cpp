@@ -6,7 +6,6 @@
 
 #include "core/text_fold.h"
 #include "core/utf8_path.h"
-#include "speech/component_install.h"
 #include "speech/component_version.h"
 #include "speech/speech_settings.h"
 
@@ -97,11 +96,9 @@ UpdateJobResult ComponentUpdater::_run_job() {
         }
         if (child.exit_code != 0) return {false, update_exit_error(child.output, child.exit_code)};
 
-        // The new copy replaces the loaded one; the kept old copy goes only once it loads.
+        // The new copy replaces the loaded one, under its trial: the kept old copy goes only
+        // once it has loaded, and comes back when it does not.
         _p.voxora.reload();
-        const bool new_copy_loads = VoxoraLibrary::open(_settings.install_dir) != nullptr;
-        finish_component_install(_settings.install_dir, new_copy_loads);
-        if (!new_copy_loads) _p.voxora.reload();
         if (!_p.voxora.supported()) {
             const std::string version = _p.voxora.version_text();
             return {false,

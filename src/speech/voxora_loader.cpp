@@ -3,6 +3,8 @@
 #include "core/file_bytes.h"
 #include "core/json_read.h"
 #include "core/utf8_path.h"
+#include "speech/component_access.h"
+#include "speech/component_trial.h"
 #include "speech/component_version.h"
 
 #include <mutex>
@@ -168,8 +170,9 @@ SynthesisResult VoxoraLibrary::synthesize(const std::string& text, const std::st
     return {false, kind[0] ? std::string(kind) : std::string("VoxoraException"), message};
 }
 
-VoxoraComponent::VoxoraComponent(std::vector<std::filesystem::path> folders, std::ostream& diagnostics)
-    : _folders(std::move(folders)), _diagnostics(diagnostics) {
+VoxoraComponent::VoxoraComponent(std::vector<std::filesystem::path> folders, std::ostream& diagnostics,
+                                 std::filesystem::path update_folder)
+    : _folders(std::move(folders)), _diagnostics(diagnostics), _update_folder(std::move(update_folder)) {
     reload();
 }
 
@@ -180,9 +183,25 @@ bool VoxoraComponent::reload() {
     std::unique_ptr<VoxoraLibrary> best;
     bool best_ok = false;
     VersionTuple best_version{};
+    _refusal_notice.clear();
     for (const auto& folder : _folders) {
+        // A copy others could change is not touched at all.
+        if (const std::string refusal = component_folder_refusal(folder); !refusal.empty()) {
+            _diagnostics << "[KRV TTS] " << refusal << '\n' << std::flush;
+            if (_refusal_notice.empty()) _refusal_notice = refusal;
+            continue;
+        }
         std::string why;
-        auto candidate = VoxoraLibrary::open(folder, &why);
+        std::unique_ptr<VoxoraLibrary> candidate;
+        if (!_update_folder.empty() && folder == _update_folder) {
+            if (recover_interrupted_trial(folder, _diagnostics)) _rollback_notice = TRIAL_ROLLBACK_NOTICE;
+            TrialOutcome trial = TrialOutcome::none;
+            candidate = open_with_trial(folder, &why, trial, _diagnostics);
+            if (trial == TrialOutcome::failed) _rollback_notice = TRIAL_ROLLBACK_NOTICE;
+            if (trial == TrialOutcome::passed) _rollback_notice.clear();
+        } else {
+            candidate = VoxoraLibrary::open(folder, &why);
+        }
         if (!candidate) {
             if (!why.empty()) _diagnostics << "[KRV TTS] voxora yüklenemedi: " << why << '\n' << std::flush;
             continue;
@@ -223,6 +242,11 @@ std::string VoxoraComponent::reported_version() const {
 bool VoxoraComponent::supported() const {
     std::shared_lock lock(_mutex);
     return voxora_version_is_supported(_library != nullptr, _library ? _library->installed_version() : std::string());
+}
+
+std::string VoxoraComponent::load_notice() const {
+    std::shared_lock lock(_mutex);
+    return _rollback_notice.empty() ? _refusal_notice : _rollback_notice;
 }
 
 std::filesystem::path VoxoraComponent::loaded_folder() const {

@@ -58,9 +58,12 @@ private:
 // one of the highest supported version (an equal version: the earlier folder), so an older
 // copy in the app-data folder never wins over a newer one shipped with the program.
 // `reload` swaps in a newly installed copy; swapping and synthesizing exclude each other.
+// The folder updates are installed into (`update_folder`, one of the folders) loads a newly
+// installed copy under a trial mark first (component_trial.h).
 class VoxoraComponent : public Synthesizer {
 public:
-    VoxoraComponent(std::vector<std::filesystem::path> folders, std::ostream& diagnostics);
+    VoxoraComponent(std::vector<std::filesystem::path> folders, std::ostream& diagnostics,
+                    std::filesystem::path update_folder = {});
 
     // Unloads the current copy and loads again from the folders; returns present().
     bool reload();
@@ -77,6 +80,10 @@ public:
     bool supported() const;
     // The folder the loaded copy came from; empty when none is loaded.
     std::filesystem::path loaded_folder() const;
+    // What the engine status line says about the loading instead of its usual text: a new
+    // copy that had to be put aside, or a copy refused because other users could change it;
+    // empty when there is nothing to say.
+    std::string load_notice() const;
 
     SynthesisResult synthesize(const std::string& text, const std::string& voice, const std::string& rate,
                                const std::string& pitch, const std::string& volume,
@@ -86,6 +93,9 @@ public:
 private:
     std::vector<std::filesystem::path> _folders;
     std::ostream& _diagnostics;
+    std::filesystem::path _update_folder;
+    std::string _rollback_notice;  // kept until a new copy passes its trial
+    std::string _refusal_notice;   // a copy refused at the last load
     mutable std::shared_mutex _mutex;
     std::unique_ptr<VoxoraLibrary> _library;
 };

@@ -79,7 +79,8 @@ protected:
         server_thread = std::thread([this] { server->run(); });
         while (!server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 
-        voxora = std::make_unique<VoxoraComponent>(std::vector<fs::path>{install_dir, program_dir}, diagnostics);
+        voxora = std::make_unique<VoxoraComponent>(std::vector<fs::path>{install_dir, program_dir}, diagnostics,
+                                                   install_dir);
         engine = std::make_unique<EdgeSpeechEngine>(ctx, *voxora, mixer, dir);
         worker = std::make_unique<SpeechWorker>(ctx, *engine, false);
         make_updater(VOXORA_UPDATE_TOOL);
@@ -126,11 +127,12 @@ protected:
     }
 
     // Publishes a built release with the publisher's command, as the maker would.
-    void publish(const char* build, const std::string& version, const fs::path& key_file = {}) {
+    void publish(const char* build, const std::string& version, const fs::path& key_file = {},
+                 const std::string& more_options = {}) {
         const std::string cmd = std::string("'") + KRV_SERVICE_BIN + "' voxora publish --file '" +
                                 voxora_library_path(release_dir(build)).string() + "' --version " + version +
                                 " --signing-key '" + (key_file.empty() ? secret_key_file : key_file).string() +
-                                "' --components '" + components.string() + "' >/dev/null";
+                                "' --components '" + components.string() + "' " + more_options + " >/dev/null";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }
 

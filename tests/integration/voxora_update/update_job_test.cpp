@@ -1,8 +1,17 @@
 // The voice component update: the update tool run as a child process against the service
 // stand-in, verification of what it is offered, and the running parts afterwards.
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+
+#include <nlohmann/json.hpp>
+
+#include "speech/chat_reading_status.h"
+#include "speech/component_history.h"
 #include "speech/component_install.h"
+#include "speech/component_trial.h"
 #include "update_fixture.h"
 
 namespace krv::speech::testing {
@@ -18,6 +27,19 @@ protected:
         EXPECT_EQ(voxora->version_text(), "7.2.7");
         EXPECT_EQ(voxora->reported_version(), "7.2.7");
         EXPECT_FALSE(engine->voxora_ready());
+    }
+    // One start of the program in a process of its own (it may die loading the component),
+    // with an update job after it when `update` is set.
+    platform::ChildProcessResult start_program(bool update) {
+        platform::ChildProcessRequest request;
+        request.program = VOXORA_START_PROGRAM;
+        request.args = {install_dir.string(), program_dir.string()};
+        if (update) {
+            request.args.insert(request.args.end(),
+                                {VOXORA_UPDATE_TOOL, "http://127.0.0.1:" + std::to_string(port), keys.public_key});
+        }
+        request.time_limit_s = 120;
+        return platform::run_child_process(request);
     }
     fs::path script(const std::string& name, const std::string& body) {
         const fs::path path = root / name;
@@ -45,12 +67,15 @@ TEST_F(UpdateJobTest, AnOutdatedCopyIsReplacedAndSpeaksWithoutARestart) {
 
     EXPECT_FALSE(updater->update_in_progress());
     EXPECT_EQ(updater->update_error(), "") << service_log.str();
-    // The new build itself is loaded (it reports its own version), from the app-data folder,
-    // and the kept old copy is gone.
+    // The new build itself is loaded (it reports its own version), from the app-data folder;
+    // it passed its trial, so the kept old copy and the trial mark are gone: the library, its
+    // metadata and the folder's history remain.
     EXPECT_EQ(voxora->version_text(), "7.2.9");
     EXPECT_EQ(voxora->reported_version(), "7.2.9");
     EXPECT_EQ(voxora->loaded_folder(), install_dir);
-    EXPECT_EQ(std::distance(fs::directory_iterator(install_dir), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(install_dir), fs::directory_iterator()), 3);
+    EXPECT_TRUE(fs::exists(install_dir / COMPONENT_HISTORY_FILE));
+    EXPECT_EQ(voxora->load_notice(), "");
     EXPECT_TRUE(engine->voxora_ready());
     EXPECT_EQ(engine->edge_version_text(), "7.2.9");
     // The back-off is cleared entirely and, chat reading being on, a warm-up is queued.
@@ -98,6 +123,25 @@ TEST_F(UpdateJobTest, AReleaseThatFailsVerificationInstallsNothing) {
          "İndirilen dosyanın boyutu bildirimdekiyle uyuşmuyor"},
         {"too old a version", [&] { publish("7.2.9", "7.2.5"); },
          "Sunulan voxora sürümü (7.2.5) desteklenmiyor; en az 7.2.8 gerekli."},
+        {"expired", [&] { publish("7.2.9", "7.2.9", {}, "--valid-days 0"); }, MANIFEST_EXPIRED_ERROR},
+        {"signed without an expiry",
+         [&] {
+             publish("7.2.9", "7.2.9");
+             auto doc = nlohmann::json::parse(read_bytes(components / "manifest.json"));
+             auto text = nlohmann::ordered_json::parse(doc["manifest"].get<std::string>());
+             text.erase("expires");
+             write_bytes(components / "manifest.json", sign_manifest_text(text.dump(), keys.secret_key));
+         },
+         "Güncelleme bildirimi eksik ya da bozuk."},
+        {"manifest over 1 MiB",
+         [&] {
+             publish("7.2.9", "7.2.9");
+             // Still a valid signed document: only its size is wrong.
+             std::string document = read_bytes(components / "manifest.json");
+             document.resize(MANIFEST_MAX_DOCUMENT_BYTES + 1, ' ');
+             write_bytes(components / "manifest.json", document);
+         },
+         "Güncelleme bildirimi alınamadı: "},
         {"nothing published", [] {}, "Güncelleme bildirimi alınamadı (HTTP 404)."},
     };
     for (const auto& c : cases) {
@@ -128,6 +172,108 @@ TEST_F(UpdateJobTest, TheToolNeverInstallsBelowTheInstalledVersion) {
     expect_old_copy_untouched();
     EXPECT_EQ(run_tool("v7.2.9"), std::make_pair(0, std::string("voxora v7.2.9 zaten güncel.")));
     expect_old_copy_untouched();
+}
+
+TEST_F(UpdateJobTest, ANewCopyThatKillsTheProgramWhileLoadingIsUndoneAtTheNextStart) {
+    const struct Case {
+        const char* build;
+        fs::path old_copy;  // where the 7.2.7 copy the program had lies
+    } cases[] = {
+        {"crash-on-load", install_dir},     // kept aside by the install, put back
+        {"crash-on-version", program_dir},  // shipped: the crashing copy is taken away
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.build);
+        for (const auto& folder : {install_dir, program_dir, components}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+        copy_release("7.2.7", c.old_copy);
+        publish(c.build, "7.3.0");
+
+        // The update installs the release and the reload dies loading it.
+        const auto updating = start_program(true);
+        ASSERT_EQ(updating.ending, platform::ChildProcessResult::Ending::exited);
+        EXPECT_EQ(updating.exit_code, 128 + SIGABRT) << updating.output;
+
+        // The next start finds the trial mark: the old copy is used again, and says so.
+        const std::string undone = "7.2.7|" + c.old_copy.string() + "|" + TRIAL_ROLLBACK_NOTICE;
+        const auto next = start_program(false);
+        EXPECT_EQ(next.exit_code, 0) << next.output;
+        EXPECT_NE(next.output.find("start: " + undone + "\n"), std::string::npos) << next.output;
+        EXPECT_FALSE(fs::exists(install_dir / TRIAL_MARK_FILE));
+
+        // The release that failed is never installed again; the start after that is clean.
+        const auto again = start_program(true);
+        EXPECT_EQ(again.exit_code, 0) << again.output;
+        EXPECT_NE(again.output.find("start: 7.2.7|" + c.old_copy.string() + "|\n"), std::string::npos) << again.output;
+        EXPECT_NE(again.output.find("update: Sunulan voxora sürümü (7.3.0) bu bilgisayarda yüklenemedi; yeniden "
+                                    "kurulmaz.\n"),
+                  std::string::npos)
+            << again.output;
+        EXPECT_EQ(read_bytes(voxora_library_path(c.old_copy)), read_bytes(voxora_library_path(release_dir("7.2.7"))));
+        for (const auto& entry : fs::directory_iterator(install_dir)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "libvoxora.so" || name == "voxora.json" || name == COMPONENT_HISTORY_FILE) << name;
+        }
+    }
+}
+
+TEST_F(UpdateJobTest, WithNoCopyLoadedNoReleaseBelowTheHighestEverInstalledIsInstalled) {
+    publish("7.2.9", "7.2.9");
+    run_update(true);
+    ASSERT_EQ(voxora->version_text(), "7.2.9");
+    // The copy goes (a cleaner, the user): the program has none loaded and says so to the tool.
+    fs::remove(voxora_library_path(install_dir));
+    fs::remove(install_dir / "voxora.json");
+    voxora->reload();
+    ASSERT_FALSE(voxora->present());
+
+    publish("7.2.9", "7.2.8");  // an older signed release served again
+    run_update(true);
+    EXPECT_EQ(updater->update_error(),
+              "Sunulan voxora sürümü (7.2.8) daha önce kurulan sürümden (7.2.9) eski; sürüm düşürülmez.");
+    EXPECT_FALSE(voxora->present());
+    EXPECT_FALSE(fs::exists(voxora_library_path(install_dir)));
+}
+
+TEST_F(UpdateJobTest, ACopyOtherUsersCouldChangeIsNotLoaded) {
+    publish("7.2.9", "7.2.9");
+    run_update(true);
+    ASSERT_EQ(voxora->loaded_folder(), install_dir);
+    copy_release("7.2.7", program_dir);  // the shipped copy is all that is left then
+    const fs::path library = voxora_library_path(install_dir);
+    const fs::path metadata = install_dir / "voxora.json";
+    const struct Case {
+        fs::path path;
+        std::function<void()> change;
+        const char* reason;
+    } cases[] = {
+        {install_dir, [&] { ::chmod(install_dir.c_str(), 0775); }, "başka kullanıcılarca değiştirilebilir."},
+        {install_dir, [&] { ::chmod(install_dir.c_str(), 0757); }, "başka kullanıcılarca değiştirilebilir."},
+        {library, [&] { ::chmod(library.c_str(), 0646); }, "başka kullanıcılarca değiştirilebilir."},
+        {metadata, [&] { ::chmod(metadata.c_str(), 0664); }, "başka kullanıcılarca değiştirilebilir."},
+        {install_dir, [&] { ASSERT_EQ(::chown(install_dir.c_str(), 65534, 65534), 0); }, "başka bir kullanıcıya ait."},
+        {library, [&] { ASSERT_EQ(::chown(library.c_str(), 65534, 65534), 0); }, "başka bir kullanıcıya ait."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string() + " " + c.reason);
+        struct stat before {};
+        ASSERT_EQ(::stat(c.path.c_str(), &before), 0);
+        if (std::string(c.reason).find("ait") != std::string::npos && ::geteuid() != 0) continue;  // needs root
+        c.change();
+        voxora->reload();  // as at the next start
+        updater->measure_component_version();
+        EXPECT_EQ(voxora->loaded_folder(), program_dir);
+        EXPECT_EQ(voxora->load_notice(), "Edge TTS bileşeni yüklenmedi: " + c.path.string() + " " + c.reason);
+        EXPECT_EQ(engine_status_text({.component_ready = voxora->supported(), .load_notice = voxora->load_notice()}),
+                  (StatusText{voxora->load_notice(), STATUS_ERROR_COLOUR}));
+        ::chmod(c.path.c_str(), before.st_mode & 07777);
+        ASSERT_EQ(::chown(c.path.c_str(), before.st_uid, before.st_gid), 0);
+        voxora->reload();
+        EXPECT_EQ(voxora->loaded_folder(), install_dir);
+        EXPECT_EQ(voxora->load_notice(), "");
+    }
 }
 
 TEST_F(UpdateJobTest, HowTheToolEndedGivesTheErrorText) {

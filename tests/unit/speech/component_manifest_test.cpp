@@ -9,6 +9,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "speech/component_history.h"
 #include "speech/component_install.h"
 #include "speech/voxora_loader.h"
 
@@ -21,6 +22,7 @@ ComponentManifest release(const std::string& bytes) {
     m.file = "libvoxora.so";
     m.size = bytes.size();
     m.sha256 = sha256_hex(bytes);
+    m.expires = "2027-03-01T00:00:00Z";
     return m;
 }
 
@@ -47,6 +49,10 @@ TEST(ComponentManifest, ASignedManifestVerifiesWithItsKeyOnly) {
     EXPECT_EQ(m->sha256, sha256_hex(bytes));
     EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_TRUE(file_matches_manifest(bytes, *m, error));
+    // Accepted up to the second before its expiry.
+    EXPECT_EQ(m->expires, "2027-03-01T00:00:00Z");
+    EXPECT_FALSE(manifest_expired(*m, 1803859199));
+    EXPECT_TRUE(manifest_expired(*m, 1803859200));
 
     const auto other = make_publisher_keys();
     const struct {
@@ -97,6 +103,10 @@ TEST(ComponentManifest, UnsafeOrMissingValuesAreRefusedEvenWhenSigned) {
         with([](ComponentManifest& m) { m.size = 0; }),
         with([](ComponentManifest& m) { m.size = MANIFEST_MAX_FILE_BYTES + 1; }),
         with([](ComponentManifest& m) { m.name = "başka"; }),
+        with([](ComponentManifest& m) { m.expires = ""; }),
+        with([](ComponentManifest& m) { m.expires = "2027-02-30T00:00:00Z"; }),
+        with([](ComponentManifest& m) { m.expires = "2027-03-01 00:00:00"; }),
+        with([](ComponentManifest& m) { m.expires = "2027-03-01T00:00:00+03:00"; }),
     };
     for (const auto& m : cases) {
         std::string error;
@@ -137,23 +147,26 @@ protected:
 
 TEST_F(ComponentInstallTest, TheOldCopyIsKeptUntilTheNewOneLoads) {
     install_component(folder, "first", "7.2.7");  // a fresh folder: nothing to keep
-    EXPECT_EQ(files(), 2u);
-    finish_component_install(folder, false);  // nothing kept: the new copy stays
-    EXPECT_EQ(library(), "first");
+    EXPECT_EQ(files(), 3u);                       // with the folder's history
+    finish_component_install(folder, false);      // nothing kept: the copy that failed goes
+    EXPECT_EQ(files(), 1u);
 
+    install_component(folder, "first", "7.2.7");
     install_component(folder, "second", "7.2.9");
     EXPECT_EQ(library(), "second");
     EXPECT_EQ(version(), "7.2.9");
-    EXPECT_EQ(files(), 4u);  // with the two kept files
+    EXPECT_EQ(files(), 5u);  // with the two kept files
     finish_component_install(folder, true);
-    EXPECT_EQ(files(), 2u);
+    EXPECT_EQ(files(), 3u);
     EXPECT_EQ(library(), "second");
 
     install_component(folder, "third", "7.3.0");
     finish_component_install(folder, false);  // the new copy did not load: the old one is back
-    EXPECT_EQ(files(), 2u);
+    EXPECT_EQ(files(), 3u);
     EXPECT_EQ(library(), "second");
     EXPECT_EQ(version(), "7.2.9");
+    // The history keeps the highest version ever installed.
+    EXPECT_EQ(read_component_history(folder).highest_installed, "7.3.0");
 }
 
 }  // namespace
