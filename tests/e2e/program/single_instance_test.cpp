@@ -42,6 +42,12 @@ void read_to_end(ChildProgram& program) {
     program.wait_for_line_starting(std::string(1, '\0'), 5);
 }
 
+// Closes a program the way a session's log-out does, so that it removes its socket.
+void close_program(ChildProgram& program) {
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_TRUE(program.wait_exit(10.0).has_value()) << "still running 10 s after SIGTERM";
+}
+
 class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -105,6 +111,7 @@ TEST_F(SingleInstanceTest, ASecondStartBringsTheFirstForwardAndEndsWithoutTouchi
     EXPECT_TRUE(first->wait_for_line(ASKED_FORWARD_LINE, 10)) << first->output;
     EXPECT_EQ(file_identity(app_data() / "launcher_config.json"), state_before);
     EXPECT_FALSE(first->wait_exit(0).has_value()) << "the first copy ended";
+    close_program(*first);
 }
 
 TEST_F(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOver) {
@@ -128,6 +135,7 @@ TEST_F(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOver) {
     ASSERT_TRUE(status.has_value()) << third->output;
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 3) << *status << " " << third->output;
     EXPECT_TRUE(next->wait_for_line(ASKED_FORWARD_LINE, 10)) << next->output;
+    close_program(*next);
 }
 
 TEST_F(SingleInstanceTest, AFolderWhereNoLockCanBeMadeStillLetsTheProgramStart) {
