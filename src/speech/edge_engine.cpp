@@ -112,8 +112,8 @@ bool is_temporary_tts_error(const std::string& kind, const std::string& message)
 }
 
 EdgeSpeechEngine::EdgeSpeechEngine(SpeechContext& ctx, Synthesizer& synthesizer, SpeechMixer& mixer,
-                                   std::filesystem::path temp_dir)
-    : _ctx(ctx), _synthesizer(synthesizer), _mixer(mixer), _temp_dir(std::move(temp_dir)) {}
+                                   std::filesystem::path temp_dir, EdgeTimeouts timeouts)
+    : _ctx(ctx), _synthesizer(synthesizer), _mixer(mixer), _temp_dir(std::move(temp_dir)), _timeouts(timeouts) {}
 
 void EdgeSpeechEngine::set_component_version(const std::string& version_text, bool version_ok) {
     std::lock_guard lock(_mutex);
@@ -233,8 +233,8 @@ SynthesisResult EdgeSpeechEngine::_voxora_to_file(const std::string& text, const
     std::string pitch = _edge_pitch_string();
     if (!has_signed_form(rate, "%")) rate = "+0%";
     if (!has_signed_form(pitch, "Hz")) pitch = "+0Hz";
-    return _synthesizer.synthesize(text, EDGE_VOICE, rate, pitch, EDGE_VOLUME, path, EDGE_CONNECT_TIMEOUT_S,
-                                   EDGE_RECEIVE_TIMEOUT_S);
+    return _synthesizer.synthesize(text, EDGE_VOICE, rate, pitch, EDGE_VOLUME, path, _timeouts.connect_s,
+                                   _timeouts.receive_s);
 }
 
 bool is_speech_temporary(const std::filesystem::path& name) {
@@ -290,6 +290,8 @@ SpeakOutcome EdgeSpeechEngine::speak_edge_blocking(const std::string& text_in, d
             if (!play_audio) return SpeakOutcome::success;
             return _play_tts_mp3_blocking(temp.path, volume, generation) ? SpeakOutcome::success : SpeakOutcome::failed;
         }
+        // A stop cancels the call under way: that is no failure of the service to report.
+        if (!_generation_current(generation) || !_ctx.tts_enabled()) return SpeakOutcome::failed;
         failure = std::move(result);
     } catch (...) {
         const std::string described = describe_current_exception();
@@ -351,6 +353,14 @@ bool EdgeSpeechEngine::_play_tts_mp3_blocking(const std::filesystem::path& file,
         }
     }
     return played;
+}
+
+void EdgeSpeechEngine::cancel_synthesis() {
+    try {
+        _synthesizer.cancel();
+    } catch (...) {
+        // A call that cannot be cancelled ends at its own time-out.
+    }
 }
 
 void EdgeSpeechEngine::stop_speech_channel() {

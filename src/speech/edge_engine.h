@@ -18,6 +18,13 @@ inline constexpr double EDGE_CONNECT_TIMEOUT_S = 8.0;
 inline constexpr double EDGE_RECEIVE_TIMEOUT_S = 20.0;
 inline constexpr double PLAYBACK_POLL_S = 0.02;
 
+// The time-outs handed to the voice component with every call; the component's overall bound
+// on one synthesis grows from them and the text's length. Tests pass short ones.
+struct EdgeTimeouts {
+    double connect_s = EDGE_CONNECT_TIMEOUT_S;
+    double receive_s = EDGE_RECEIVE_TIMEOUT_S;
+};
+
 // True when the failure (kind name and message) is a temporary one of the voice service.
 bool is_temporary_tts_error(const std::string& kind, const std::string& message);
 
@@ -34,7 +41,8 @@ class EdgeSpeechEngine final : public SpeechEngine {
 public:
     // temp_dir: where the "krv_tts_*.mp3" files go (the system's temporary folder in the program).
     EdgeSpeechEngine(SpeechContext& ctx, Synthesizer& synthesizer, SpeechMixer& mixer,
-                     std::filesystem::path temp_dir = std::filesystem::temp_directory_path());
+                     std::filesystem::path temp_dir = std::filesystem::temp_directory_path(),
+                     EdgeTimeouts timeouts = {});
     const std::filesystem::path& temp_dir() const { return _temp_dir; }
 
     // The component's measured version and whether it is supported (measured elsewhere: at
@@ -61,6 +69,7 @@ public:
     // True when the file played to its end.
     bool _play_tts_mp3_blocking(const std::filesystem::path& file, double volume, std::optional<long long> generation);
     void stop_speech_channel() override;
+    void cancel_synthesis() override;
 
 private:
     SynthesisResult _voxora_to_file(const std::string& text, const std::filesystem::path& path);
@@ -72,6 +81,7 @@ private:
     Synthesizer& _synthesizer;
     SpeechMixer& _mixer;
     std::filesystem::path _temp_dir;
+    EdgeTimeouts _timeouts;
 
     mutable std::mutex _mutex;  // the back-off fields and the component's version, as one unit
     double _edge_blocked_until = 0.0;

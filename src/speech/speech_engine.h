@@ -19,6 +19,8 @@ public:
                                              std::optional<long long> generation, bool play_audio) = 0;
     // Silences the speech that is playing, if any. Any thread.
     virtual void stop_speech_channel() = 0;
+    // Ends the synthesis under way, if any, so that a stop need not wait for the service. Any thread.
+    virtual void cancel_synthesis() = 0;
 };
 
 }  // namespace krv::speech

@@ -70,6 +70,8 @@ void SpeechWorker::stop_tts() {
         _tts_queue.clear();
     }
     _queue_cv.notify_all();
+    // After the new generation, so the engine takes the cancelled call for the stop it is.
+    _engine.cancel_synthesis();
     _engine.stop_speech_channel();
 }
 

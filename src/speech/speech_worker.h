@@ -52,7 +52,7 @@ public:
     void ensure_tts_worker();
     // UI thread. Queues a warm-up unless chat reading is off or one of this generation is pending.
     void start_tts_warmup();
-    // UI thread. New generation, queue emptied, playing speech silenced.
+    // UI thread. New generation, queue emptied, synthesis under way cancelled, playing speech silenced.
     void stop_tts();
     // True when `seconds` passed with the generation unchanged and chat reading on.
     bool _wait_tts_interruptible(double seconds, long long generation);

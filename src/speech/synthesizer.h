@@ -30,6 +30,9 @@ public:
                                        const std::string& pitch, const std::string& volume,
                                        const std::filesystem::path& mp3_path, double connect_timeout_s,
                                        double receive_timeout_s) = 0;
+
+    // Ends the synthesis under way at once (it fails); harmless when there is none. Any thread.
+    virtual void cancel() = 0;
 };
 
 }  // namespace krv::speech

@@ -67,8 +67,8 @@ public:
 
     // Unloads the current copy and loads again from the folders; returns present().
     bool reload();
-    // Ends the synthesis under way, if the loaded copy can (program end).
-    void cancel();
+    // Ends the synthesis under way, if the loaded copy can (a stop of speech, program end).
+    void cancel() override;
     const std::vector<std::filesystem::path>& folders() const { return _folders; }
 
     bool present() const override;

@@ -18,6 +18,7 @@ namespace {
 
 std::atomic<unsigned long> g_cancel_count{0};
 constexpr std::chrono::milliseconds CANCEL_POLL{50};
+constexpr std::size_t MESSAGE_HEADER_ROOM = 64 * 1024;
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -38,14 +39,19 @@ std::string seconds_text(std::chrono::milliseconds d) {
 template <class Ws>
 class Conversation {
 public:
-    Conversation(asio::io_context& ioc, Ws& ws, const Endpoint& endpoint, const Timeouts& timeouts)
+    Conversation(asio::io_context& ioc, Ws& ws, const Endpoint& endpoint, const Timeouts& timeouts,
+                 std::size_t max_audio)
         : _ioc(ioc),
           _ws(ws),
           _endpoint(endpoint),
           _timeouts(timeouts),
+          _max_audio(max_audio),
           _resolver(ioc),
           _timer(ioc),
-          _cancel_at_start(timeouts.cancel_at_start) {}
+          _cancel_at_start(timeouts.cancel_at_start) {
+        // One message may not outgrow the audio still allowed (plus room for its header block).
+        _ws.read_message_max(max_audio + MESSAGE_HEADER_ROOM);
+    }
 
     std::string run(const ExchangeRequest& request) {
         const auto connect_deadline = steady::now() + _timeouts.connect;
@@ -59,10 +65,13 @@ public:
     }
 
 private:
-    // Runs the io_context until `done`; returns true when the deadline ended the wait.
-    bool wait(const bool& done, steady::time_point deadline) {
+    // Runs the io_context until `done`; returns true when the deadline ended the wait. Unless
+    // `past_overall_end` is allowed, the synthesis's overall end bounds the wait too, and reaching
+    // it fails the synthesis with a time-out.
+    bool wait(const bool& done, steady::time_point deadline, bool past_overall_end = false) {
         bool timed_out = false;
-        _timer.expires_at(deadline);
+        const bool overall_first = !past_overall_end && _timeouts.overall_end <= deadline;
+        _timer.expires_at(overall_first ? _timeouts.overall_end : deadline);
         _timer.async_wait([&](error_code ec) {
             if (ec || done) return;
             timed_out = true;
@@ -86,7 +95,16 @@ private:
         _ioc.restart();
         _ioc.poll();  // lets the cancelled timer's handler run while its captures are alive
         if (cancelled) throw Failure(KIND_CANCELLED, "Synthesis cancelled by the program");
+        if (timed_out && overall_first) {
+            throw Failure(KIND_TIMEOUT, "Synthesis timed out: the service had not finished the text after " +
+                                            seconds_text(_timeouts.overall) + " s");
+        }
         return timed_out;
+    }
+
+    [[noreturn]] static void too_much_audio() {
+        throw Failure(KIND_AUDIO_LIMIT, "The service sent more than " + std::to_string(MAX_AUDIO_BYTES >> 20) +
+                                            " MiB of audio for one text; the synthesis was stopped");
     }
 
     [[noreturn]] void connect_timed_out() {
@@ -210,6 +228,7 @@ private:
                 throw Failure(KIND_TIMEOUT, "Receive timed out: no message from the service for " +
                                                 seconds_text(_timeouts.receive) + " s");
             }
+            if (ec == websocket::error::message_too_big) too_much_audio();
             if (ec) disconnected(ec);
             const std::string data = beast::buffers_to_string(buffer.data());
             if (_ws.got_text()) {
@@ -225,6 +244,7 @@ private:
                 throw Failure(KIND_UNEXPECTED,
                               "Unexpected response: binary frame with Path " + reply->path.substr(0, 60));
             }
+            if (reply->body.size() > _max_audio - audio.size()) too_much_audio();
             audio.append(reply->body);
         }
         if (audio.empty()) {
@@ -236,13 +256,15 @@ private:
     void close_quietly() {
         bool done = false;
         _ws.async_close(websocket::close_code::normal, [&](error_code) { done = true; });
-        wait(done, steady::now() + std::min(_timeouts.receive, std::chrono::milliseconds(2000)));
+        // The turn is complete: the overall end no longer matters.
+        wait(done, steady::now() + std::min(_timeouts.receive, std::chrono::milliseconds(2000)), true);
     }
 
     asio::io_context& _ioc;
     Ws& _ws;
     const Endpoint& _endpoint;
     const Timeouts& _timeouts;
+    std::size_t _max_audio;
     tcp::resolver _resolver;
     asio::steady_timer _timer;
     unsigned long _cancel_at_start;
@@ -273,15 +295,16 @@ void cancel_all() {
     g_cancel_count.fetch_add(1);
 }
 
-std::string run_exchange(const Endpoint& endpoint, const ExchangeRequest& request, const Timeouts& timeouts) {
+std::string run_exchange(const Endpoint& endpoint, const ExchangeRequest& request, const Timeouts& timeouts,
+                         std::size_t max_audio) {
     asio::io_context ioc;
     if (endpoint.tls) {
         ssl::context ctx = make_tls_context();
         websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(ioc, ctx);
-        return Conversation(ioc, ws, endpoint, timeouts).run(request);
+        return Conversation(ioc, ws, endpoint, timeouts, max_audio).run(request);
     }
     websocket::stream<beast::tcp_stream> ws(ioc);
-    return Conversation(ioc, ws, endpoint, timeouts).run(request);
+    return Conversation(ioc, ws, endpoint, timeouts, max_audio).run(request);
 }
 
 }  // namespace voxora

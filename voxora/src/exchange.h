@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,10 +11,18 @@
 
 namespace voxora {
 
+// The most audio one synthesis may bring, all pieces together: hours of speech, far beyond any
+// text the program speaks, yet a bound on the memory a misbehaving service can make us take.
+inline constexpr std::size_t MAX_AUDIO_BYTES = 16 * 1024 * 1024;
+
 struct Timeouts {
     std::chrono::milliseconds connect;
     std::chrono::milliseconds receive;
     unsigned long cancel_at_start = 0;  // cancel_count() when the synthesis began
+    // The whole synthesis (every piece, every wait) ends by `overall_end`, `overall` after its
+    // start: a service that keeps answering without ever finishing cannot hold the caller.
+    std::chrono::milliseconds overall = std::chrono::milliseconds::max();
+    std::chrono::steady_clock::time_point overall_end = std::chrono::steady_clock::time_point::max();
 };
 
 // voxora_cancel() ends every exchange that started before it: each exchange remembers the
@@ -41,7 +50,10 @@ public:
     std::optional<std::string> date;  // the answer's Date header
 };
 
-// Returns the MP3 bytes of the turn; throws Failure (HandshakeRefused for an HTTP status answer).
-std::string run_exchange(const Endpoint& endpoint, const ExchangeRequest& request, const Timeouts& timeouts);
+// Returns the MP3 bytes of the turn, at most `max_audio` of them (what is left of
+// MAX_AUDIO_BYTES); throws Failure (HandshakeRefused for an HTTP status answer, KIND_AUDIO_LIMIT
+// past `max_audio`, KIND_TIMEOUT past the overall end).
+std::string run_exchange(const Endpoint& endpoint, const ExchangeRequest& request, const Timeouts& timeouts,
+                         std::size_t max_audio);
 
 }  // namespace voxora

@@ -29,5 +29,7 @@ inline constexpr const char* KIND_GENERAL = "VoxoraException";
 inline constexpr const char* KIND_VALUE = "ValueError";
 inline constexpr const char* KIND_FILE = "FileError";
 inline constexpr const char* KIND_CANCELLED = "Cancelled";
+// The service sent more audio than one text can need: asking again would only repeat it.
+inline constexpr const char* KIND_AUDIO_LIMIT = "AudioLimitExceeded";
 
 }  // namespace voxora

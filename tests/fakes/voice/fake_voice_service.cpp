@@ -307,6 +307,25 @@ void FakeVoiceService::_answer(tcp::socket socket) {
     send(true, text_reply("turn.start", R"({"context":{"serviceTag":"fake"}})"));
     if (failure == VoiceFailure::unknown_path) send(true, text_reply("surprise", "{}"));
     if (failure == VoiceFailure::bad_binary) send(false, binary_reply("video", "xyz"));
+    if (failure == VoiceFailure::endless_audio || failure == VoiceFailure::stall_after_first_chunk) {
+        // Ends when the client goes away (a write fails) or the service stops.
+        const bool endless = failure == VoiceFailure::endless_audio;
+        const std::string chunk(32 * 1024, '\xFF');
+        const std::string& mp3 = answer_mp3();
+        send(false, binary_reply("audio", std::string_view(mp3).substr(0, 1000)));
+        for (;;) {
+            {
+                std::unique_lock lock(_impl->mutex);
+                const auto pause = std::chrono::milliseconds(endless ? 2 : 100);
+                if (_impl->changed.wait_for(lock, pause, [&] { return _impl->stopping; })) return;
+            }
+            if (endless) {
+                send(false, binary_reply("audio", chunk));
+            } else {
+                send(true, text_reply("audio.metadata", R"({"Metadata":[]})"));
+            }
+        }
+    }
     if (failure != VoiceFailure::no_audio) {
         // The audio arrives in several frames, as the real service sends it.
         const std::string& mp3 = answer_mp3();

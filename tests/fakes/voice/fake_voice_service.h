@@ -22,6 +22,10 @@ enum class VoiceFailure {
     slow,                    // waits `slow_delay` before answering
     unknown_path,            // a text reply with an unheard-of Path
     bad_binary,              // a binary reply that is not audio
+    endless_audio,           // audio frames without end (32 KiB every 2 ms), never "turn.end"
+    // One audio frame, then only a metadata message every 100 ms, never "turn.end": every wait
+    // for a message is answered, yet the turn never finishes.
+    stall_after_first_chunk,
 };
 
 // One connection as the service saw it. Refused handshakes are recorded too (no frames then).

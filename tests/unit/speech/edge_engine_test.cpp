@@ -6,11 +6,13 @@
 
 #include <fstream>
 
+#include "fake_mixer.h"
 #include "speech_fixture.h"
 
 namespace krv::speech {
 namespace {
 
+using testing::FakeMixer;
 using testing::SpeechFixture;
 
 struct SynthCall {
@@ -34,36 +36,11 @@ public:
         if (during) during();
         return result;
     }
+    void cancel() override {}
     bool is_present = true;
     SynthesisResult result{true, "", ""};
     std::function<void()> during;
     std::vector<SynthCall> calls;
-};
-
-// A mixer whose channel plays until halted or until `plays_for_polls` busy checks passed.
-class FakeMixer final : public SpeechMixer {
-public:
-    bool available() override { return is_available; }
-    std::optional<int> play_once(const std::filesystem::path& file, double volume) override {
-        if (fail_load) throw std::runtime_error("cannot load");
-        played.push_back(file);
-        volumes.push_back(volume);
-        if (no_channel) return std::nullopt;
-        halted = false;
-        polls = 0;
-        return 3;
-    }
-    bool busy(int) override { return !halted && polls++ < plays_for_polls; }
-    void halt(int) override {
-        halted = true;
-        ++halts;
-    }
-    void release(int) override { ++releases; }
-
-    bool is_available = true, fail_load = false, no_channel = false, halted = false;
-    int plays_for_polls = 5, polls = 0, halts = 0, releases = 0;
-    std::vector<std::filesystem::path> played;
-    std::vector<double> volumes;
 };
 
 class EdgeEngineTest : public SpeechFixture {

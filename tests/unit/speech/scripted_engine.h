@@ -43,6 +43,10 @@ public:
         ++stops;
         cv.notify_all();
     }
+    void cancel_synthesis() override {
+        std::lock_guard lock(mutex);
+        ++cancels;
+    }
     std::vector<SpeakCall> calls_copy() {
         std::lock_guard lock(mutex);
         return calls;
@@ -56,6 +60,7 @@ public:
     std::condition_variable cv;
     std::vector<SpeakCall> calls;
     int stops = 0;
+    int cancels = 0;
 };
 
 }  // namespace krv::speech::testing

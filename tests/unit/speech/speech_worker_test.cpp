@@ -232,6 +232,7 @@ TEST_F(SpeechWorkerThreadTest, StopDuringPlaybackSilencesItAndDropsTheQueue) {
     for (const auto& c : engine.calls_copy()) texts.push_back(c.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"bir", "üç"}));
     EXPECT_EQ(engine.stops, 1);
+    EXPECT_EQ(engine.cancels, 1);
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ VOXORA_API const char* voxora_version(void);
  * and volume ("+0%") and writes the MP3 to `mp3_path` (UTF-8), replacing its content. Blocks until the
  * file is written or the call fails. The connection time-out bounds name resolution, connecting
  * and both handshakes; the receive time-out bounds every wait for the service's next message.
+ * The whole call ends within the two time-outs plus a quarter of a second per character of the
+ * text ("TimeoutError" past that), and takes at most 16 MiB of audio ("AudioLimitExceeded" past
+ * that: a final failure, asking again would only repeat it).
  *
  * Returns 0 on success. On failure returns non-zero and writes a kind name (e.g.
  * "WSServerHandshakeError") and a message (e.g. "Invalid response status 403") into the
