@@ -40,18 +40,29 @@ fs::path main_script(const fs::path& dir) {
 }
 }  // namespace
 
-std::vector<fs::path> live_bridge_dirs(const fs::path& program_dir) {
+BridgeSearch bridge_search(const fs::path& program_dir) {
+    return BridgeSearch{.setting = env_or("KRV_LIVE_BRIDGE_DIR", ""),
+                        .program_dir = program_dir,
+                        .dev_bridge_dir = build::DEV_BRIDGE_DIR,
+                        .dev_program_dir = build::DEV_PROGRAM_DIR};
+}
+
+std::vector<fs::path> live_bridge_dirs(const BridgeSearch& search) {
     std::vector<fs::path> dirs;
-    if (std::string env = env_or("KRV_LIVE_BRIDGE_DIR", ""); !env.empty()) dirs.emplace_back(env);
+    if (!search.setting.empty()) dirs.push_back(search.setting);
     // Installed, the bridge (Node code with its node_modules) is one of the program's private
     // parts in the library folder.
-    if (!program_dir.empty()) dirs.push_back(installed_lib_dir(program_dir) / "live-bridge");
-    dirs.push_back(fs::path(build::SOURCE_DIR) / "tools" / "live-bridge");
+    if (!search.program_dir.empty()) dirs.push_back(installed_lib_dir(search.program_dir) / "live-bridge");
+    // A copy of a development build installed elsewhere does not reach back into the sources.
+    std::error_code ec;
+    if (!search.dev_bridge_dir.empty() && !search.dev_program_dir.empty() && !search.program_dir.empty() &&
+        fs::equivalent(search.program_dir, search.dev_program_dir, ec))
+        dirs.push_back(search.dev_bridge_dir);
     return dirs;
 }
 
 fs::path find_live_bridge_dir(const fs::path& program_dir) {
-    for (const auto& dir : live_bridge_dirs(program_dir)) {
+    for (const auto& dir : live_bridge_dirs(bridge_search(program_dir))) {
         std::error_code ec;
         if (fs::is_regular_file(main_script(dir), ec)) return dir;
     }

@@ -142,20 +142,53 @@ TEST_F(BridgeProcessTest, StopDuringAStartEndsItAtOnce) {
     EXPECT_EQ(text, "Bağlantı hatası: canlı yayın köprüsü başlatılamadı.");
 }
 
-TEST_F(BridgeProcessTest, TheBridgeIsFoundFromItsSettingTheInstalledTreeOrTheSources) {
+TEST_F(BridgeProcessTest, TheBridgeIsFoundFromItsSettingOrTheInstalledTree) {
     const fs::path program = dir / "prefix" / "bin";
     const fs::path installed = dir / "prefix" / "lib" / "krv-vantro" / "live-bridge";
     ::unsetenv("KRV_LIVE_BRIDGE_DIR");
-    const auto dirs = krv::live::live_bridge_dirs(program);
-    ASSERT_EQ(dirs.size(), 2u);
-    EXPECT_EQ(dirs[0], installed);
-    EXPECT_EQ(dirs[1].filename(), "live-bridge");
+    EXPECT_EQ(krv::live::bridge_search(program).setting, fs::path());
     fs::create_directories(installed / "src");
     std::ofstream(installed / "src" / "main.js") << "//\n";
     EXPECT_EQ(krv::live::find_live_bridge_dir(program), installed);
     ::setenv("KRV_LIVE_BRIDGE_DIR", (dir / "bridge").c_str(), 1);
     EXPECT_EQ(krv::live::find_live_bridge_dir(program), dir / "bridge");
     ::unsetenv("KRV_LIVE_BRIDGE_DIR");
+}
+
+// The source tree is searched only by a development build's program in its own bin folder:
+// never by a build made without the option, nor by an installed copy of a development build.
+TEST_F(BridgeProcessTest, OnlyADevelopmentBuildRunFromItsBinFolderSearchesTheSources) {
+    const fs::path build_bin = dir / "build" / "bin";
+    const fs::path installed_bin = dir / "prefix" / "bin";
+    const fs::path sources = dir / "src-tree" / "tools" / "live-bridge";
+    fs::create_directories(build_bin);
+    fs::create_directories(installed_bin);
+    const fs::path installed = dir / "prefix" / "lib" / "krv-vantro" / "live-bridge";
+    const fs::path beside_build = dir / "build" / "lib" / "krv-vantro" / "live-bridge";
+    struct Case {
+        const char* what;
+        krv::live::BridgeSearch search;
+        std::vector<fs::path> dirs;
+    };
+    const Case cases[] = {
+        {"option off, program in the build", {.program_dir = build_bin}, {beside_build}},
+        {"option off, with the setting",
+         {.setting = dir / "mine", .program_dir = build_bin},
+         {dir / "mine", beside_build}},
+        {"option on, program in the build",
+         {.program_dir = build_bin, .dev_bridge_dir = sources, .dev_program_dir = build_bin},
+         {beside_build, sources}},
+        {"option on, the same folder by another spelling",
+         {.program_dir = dir / "build" / "bin" / ".." / "bin", .dev_bridge_dir = sources, .dev_program_dir = build_bin},
+         {beside_build, sources}},
+        {"option on, installed copy",
+         {.program_dir = installed_bin, .dev_bridge_dir = sources, .dev_program_dir = build_bin},
+         {installed}},
+        {"option on, build folder gone",
+         {.program_dir = installed_bin, .dev_bridge_dir = sources, .dev_program_dir = dir / "gone"},
+         {installed}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(krv::live::live_bridge_dirs(c.search), c.dirs) << c.what;
 }
 
 }  // namespace
