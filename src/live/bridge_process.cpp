@@ -6,6 +6,8 @@
 #include <cstring>
 #include <regex>
 
+#include <sodium.h>
+
 #include "build_settings.h"
 #include "core/app_paths.h"
 #include "core/service_settings.h"
@@ -35,8 +37,21 @@ constexpr const char* BRIDGE_FAILED = "Bağlantı hatası: canlı yayın köprü
 constexpr int EXIT_SETUP_MISSING = 3;
 constexpr int EXIT_NODE_TOO_OLD = 4;
 
+constexpr const char* TOKEN_VARIABLE = "KRV_BRIDGE_TOKEN";
+
 fs::path main_script(const fs::path& dir) {
     return dir / "src" / "main.js";
+}
+
+// 32 bytes from the system's secure random source, as hex.
+std::string new_token() {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
+    unsigned char raw[32];
+    randombytes_buf(raw, sizeof raw);
+    std::string hex(sizeof raw * 2 + 1, '\0');
+    sodium_bin2hex(hex.data(), hex.size(), raw, sizeof raw);
+    hex.pop_back();
+    return hex;
 }
 }  // namespace
 
@@ -91,7 +106,8 @@ fs::path find_in_path(const std::string& name) {
     return {};
 }
 
-BridgeProcess::BridgeProcess(BridgeLaunch launch, std::ostream& diag) : _launch(std::move(launch)), _out(diag) {}
+BridgeProcess::BridgeProcess(BridgeLaunch launch, std::ostream& diag)
+    : _launch(std::move(launch)), _token(new_token()), _out(diag) {}
 
 BridgeProcess::~BridgeProcess() {
     stop();
@@ -159,9 +175,17 @@ void BridgeProcess::_start_locked(std::unique_lock<std::mutex>& lock) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The child inherits the environment (the event source setting, an optional signing key),
+    // with our token in place of any it held.
+    const std::string token_prefix = std::string(TOKEN_VARIABLE) + "=";
+    std::string token_entry = token_prefix + _token;
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, token_prefix.c_str(), token_prefix.size()) != 0) envp.push_back(*e);
+    envp.push_back(token_entry.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    // The child inherits the environment: the event source setting and an optional signing key.
-    const int rc = ::posix_spawn(&pid, node.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, node.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in_pipe[0]);
     ::close(out_pipe[1]);
@@ -286,7 +310,8 @@ void BridgeProcess::_read_output(int fd) {
 fs::path find_in_path(const std::string&) {
     return {};
 }
-BridgeProcess::BridgeProcess(BridgeLaunch launch, std::ostream& diag) : _launch(std::move(launch)), _out(diag) {}
+BridgeProcess::BridgeProcess(BridgeLaunch launch, std::ostream& diag)
+    : _launch(std::move(launch)), _token(new_token()), _out(diag) {}
 BridgeProcess::~BridgeProcess() = default;
 std::string BridgeProcess::ensure_started() {
     throw ClientUnavailable(BRIDGE_MISSING);

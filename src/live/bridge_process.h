@@ -44,6 +44,8 @@ std::filesystem::path find_in_path(const std::string& name);
 // first need, restarted when it has died, stopped by stop() or the destructor; the child also
 // ends by itself when this process goes away (its standard input is our pipe).
 // Its output lines are copied to `diag`, each with the "[KRV BRIDGE] " prefix.
+// The bridge serves only the holder of a random token made here, which reaches the child
+// through its environment (KRV_BRIDGE_TOKEN), never its command line.
 class BridgeProcess {
 public:
     BridgeProcess(BridgeLaunch launch, std::ostream& diag);
@@ -56,6 +58,8 @@ public:
     std::string ensure_started();
     // Ends the child (a few seconds at most). Any thread.
     void stop();
+    // What every connection to the bridge presents as "Authorization: Bearer {token}".
+    const std::string& token() const { return _token; }
 
 private:
     void _start_locked(std::unique_lock<std::mutex>& lock);
@@ -65,6 +69,7 @@ private:
     std::string _exit_message_locked() const;
 
     BridgeLaunch _launch;
+    const std::string _token;
     std::ostream& _out;
     std::mutex _mutex;
     std::condition_variable _changed;
