@@ -6,6 +6,8 @@
 #include <cstring>
 #include <regex>
 
+#include <sodium.h>
+
 #include "build_settings.h"
 #include "core/app_paths.h"
 #include "core/service_settings.h"
@@ -35,23 +37,47 @@ constexpr const char* BRIDGE_FAILED = "Bağlantı hatası: canlı yayın köprü
 constexpr int EXIT_SETUP_MISSING = 3;
 constexpr int EXIT_NODE_TOO_OLD = 4;
 
+constexpr const char* TOKEN_VARIABLE = "KRV_BRIDGE_TOKEN";
+
 fs::path main_script(const fs::path& dir) {
     return dir / "src" / "main.js";
 }
+
+// 32 bytes from the system's secure random source, as hex.
+std::string new_token() {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
+    unsigned char raw[32];
+    randombytes_buf(raw, sizeof raw);
+    std::string hex(sizeof raw * 2 + 1, '\0');
+    sodium_bin2hex(hex.data(), hex.size(), raw, sizeof raw);
+    hex.pop_back();
+    return hex;
+}
 }  // namespace
 
-std::vector<fs::path> live_bridge_dirs(const fs::path& program_dir) {
+BridgeSearch bridge_search(const fs::path& program_dir) {
+    return BridgeSearch{.setting = env_or("KRV_LIVE_BRIDGE_DIR", ""),
+                        .program_dir = program_dir,
+                        .dev_bridge_dir = build::DEV_BRIDGE_DIR,
+                        .dev_program_dir = build::DEV_PROGRAM_DIR};
+}
+
+std::vector<fs::path> live_bridge_dirs(const BridgeSearch& search) {
     std::vector<fs::path> dirs;
-    if (std::string env = env_or("KRV_LIVE_BRIDGE_DIR", ""); !env.empty()) dirs.emplace_back(env);
+    if (!search.setting.empty()) dirs.push_back(search.setting);
     // Installed, the bridge (Node code with its node_modules) is one of the program's private
     // parts in the library folder.
-    if (!program_dir.empty()) dirs.push_back(installed_lib_dir(program_dir) / "live-bridge");
-    dirs.push_back(fs::path(build::SOURCE_DIR) / "tools" / "live-bridge");
+    if (!search.program_dir.empty()) dirs.push_back(installed_lib_dir(search.program_dir) / "live-bridge");
+    // A copy of a development build installed elsewhere does not reach back into the sources.
+    std::error_code ec;
+    if (!search.dev_bridge_dir.empty() && !search.dev_program_dir.empty() && !search.program_dir.empty() &&
+        fs::equivalent(search.program_dir, search.dev_program_dir, ec))
+        dirs.push_back(search.dev_bridge_dir);
     return dirs;
 }
 
 fs::path find_live_bridge_dir(const fs::path& program_dir) {
-    for (const auto& dir : live_bridge_dirs(program_dir)) {
+    for (const auto& dir : live_bridge_dirs(bridge_search(program_dir))) {
         std::error_code ec;
         if (fs::is_regular_file(main_script(dir), ec)) return dir;
     }
@@ -80,7 +106,8 @@ fs::path find_in_path(const std::string& name) {
     return {};
 }
 
-BridgeProcess::BridgeProcess(BridgeLaunch launch, std::ostream& diag) : _launch(std::move(launch)), _out(diag) {}
+BridgeProcess::BridgeProcess(BridgeLaunch launch, std::ostream& diag)
+    : _launch(std::move(launch)), _token(new_token()), _out(diag) {}
 
 BridgeProcess::~BridgeProcess() {
     stop();
@@ -148,9 +175,17 @@ void BridgeProcess::_start_locked(std::unique_lock<std::mutex>& lock) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The child inherits the environment (the event source setting, an optional signing key),
+    // with our token in place of any it held.
+    const std::string token_prefix = std::string(TOKEN_VARIABLE) + "=";
+    std::string token_entry = token_prefix + _token;
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, token_prefix.c_str(), token_prefix.size()) != 0) envp.push_back(*e);
+    envp.push_back(token_entry.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    // The child inherits the environment: the event source setting and an optional signing key.
-    const int rc = ::posix_spawn(&pid, node.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, node.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in_pipe[0]);
     ::close(out_pipe[1]);
@@ -275,7 +310,8 @@ void BridgeProcess::_read_output(int fd) {
 fs::path find_in_path(const std::string&) {
     return {};
 }
-BridgeProcess::BridgeProcess(BridgeLaunch launch, std::ostream& diag) : _launch(std::move(launch)), _out(diag) {}
+BridgeProcess::BridgeProcess(BridgeLaunch launch, std::ostream& diag)
+    : _launch(std::move(launch)), _token(new_token()), _out(diag) {}
 BridgeProcess::~BridgeProcess() = default;
 std::string BridgeProcess::ensure_started() {
     throw ClientUnavailable(BRIDGE_MISSING);

@@ -19,9 +19,22 @@ struct BridgeLaunch {
     double start_timeout_s = 15.0;
 };
 
-// The folders where the bridge may be, in order: KRV_LIVE_BRIDGE_DIR, the installed library
-// folder ({prefix}/lib/krv-vantro/live-bridge), the source tree of this build.
-std::vector<std::filesystem::path> live_bridge_dirs(const std::filesystem::path& program_dir);
+// What the bridge search looks at.
+struct BridgeSearch {
+    std::filesystem::path setting;      // KRV_LIVE_BRIDGE_DIR; empty when unset
+    std::filesystem::path program_dir;  // the running program's folder
+    // Development builds only (empty otherwise): the source tree's bridge, used only by a
+    // program running from dev_program_dir, the build's own bin folder.
+    std::filesystem::path dev_bridge_dir;
+    std::filesystem::path dev_program_dir;
+};
+// The search of the program in `program_dir`: the environment and this build's settings.
+BridgeSearch bridge_search(const std::filesystem::path& program_dir);
+
+// The folders where the bridge may be, in order: the setting, the installed library folder
+// ({prefix}/lib/krv-vantro/live-bridge), and, for a development build run from its own bin
+// folder, the source tree's bridge.
+std::vector<std::filesystem::path> live_bridge_dirs(const BridgeSearch& search);
 // The first of those holding the bridge's main script; empty when none does.
 std::filesystem::path find_live_bridge_dir(const std::filesystem::path& program_dir);
 // The executable `name` resolves to through PATH (or itself when it holds a slash); empty if none.
@@ -31,6 +44,8 @@ std::filesystem::path find_in_path(const std::string& name);
 // first need, restarted when it has died, stopped by stop() or the destructor; the child also
 // ends by itself when this process goes away (its standard input is our pipe).
 // Its output lines are copied to `diag`, each with the "[KRV BRIDGE] " prefix.
+// The bridge serves only the holder of a random token made here, which reaches the child
+// through its environment (KRV_BRIDGE_TOKEN), never its command line.
 class BridgeProcess {
 public:
     BridgeProcess(BridgeLaunch launch, std::ostream& diag);
@@ -43,6 +58,8 @@ public:
     std::string ensure_started();
     // Ends the child (a few seconds at most). Any thread.
     void stop();
+    // What every connection to the bridge presents as "Authorization: Bearer {token}".
+    const std::string& token() const { return _token; }
 
 private:
     void _start_locked(std::unique_lock<std::mutex>& lock);
@@ -52,6 +69,7 @@ private:
     std::string _exit_message_locked() const;
 
     BridgeLaunch _launch;
+    const std::string _token;
     std::ostream& _out;
     std::mutex _mutex;
     std::condition_variable _changed;

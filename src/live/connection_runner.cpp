@@ -72,6 +72,10 @@ LiveConnection::TryOutcome LiveConnection::_try_connect(AttemptId attempt, const
         return TryOutcome::not_found;
     } catch (const LiveNotFound&) {
         return TryOutcome::not_found;
+    } catch (const ClientUnavailable& e) {
+        _diagnostics << "[KRV LIVE] connection failed: " << e.what() << "\n";
+        failure_message = e.what();
+        return TryOutcome::failed;
     } catch (const std::exception& e) {
         _diagnostics << "[KRV LIVE] connection failed: " << e.what() << "\n";
         return TryOutcome::failed;

@@ -20,8 +20,9 @@ class LiveNotFound : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-// The client cannot be made at all (a missing platform component): what() is a text for
-// the user, shown instead of the general connection error.
+// The client cannot be made at all (a missing platform component), or connect() finds the
+// component turning it away: what() is a text for the user, shown instead of the general
+// connection error.
 class ClientUnavailable : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

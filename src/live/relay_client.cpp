@@ -129,12 +129,19 @@ asio::awaitable<void> open_websocket(Ws& ws, SessionContext& ctx) {
     timeouts.idle_timeout = seconds(ctx.options.idle_timeout_s);
     timeouts.keep_alive_pings = true;
     ws.set_option(timeouts);
-    ws.set_option(websocket::stream_base::decorator(
-        [](websocket::request_type& req) { req.set(beast::http::field::user_agent, "krv-vantro"); }));
+    ws.set_option(websocket::stream_base::decorator([token = ctx.options.bearer_token](websocket::request_type& req) {
+        req.set(beast::http::field::user_agent, "krv-vantro");
+        if (!token.empty()) req.set(beast::http::field::authorization, "Bearer " + token);
+    }));
     ws.read_message_max(ctx.options.max_message_bytes);
     bool v6 = ep.host.find(':') != std::string::npos;
     std::string host_header = (v6 ? "[" + ep.host + "]" : ep.host) + ":" + ep.port;
-    co_await ws.async_handshake(host_header, ep.target, asio::use_awaitable);
+    websocket::response_type response;
+    beast::error_code ec;
+    co_await ws.async_handshake(response, host_header, ep.target, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec == websocket::error::upgrade_declined && response.result() == beast::http::status::unauthorized)
+        throw RelayRefused("the live relay refused the connection (HTTP 401)");
+    if (ec) throw boost::system::system_error(ec);
 }
 
 asio::awaitable<void> connect_tcp(beast::tcp_stream& stream, SessionContext& ctx) {
@@ -184,6 +191,8 @@ asio::awaitable<void> run_session(SessionContext& ctx) {
     } catch (const LiveNotFound&) {
         throw;
     } catch (const ConnectionLost&) {
+        throw;
+    } catch (const RelayRefused&) {
         throw;
     } catch (const boost::system::system_error& e) {
         // Resolving, connecting and the handshakes: the relay could not be reached.

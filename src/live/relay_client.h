@@ -58,8 +58,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The relay turned the WebSocket upgrade away with HTTP 401: it does not accept our token.
+class RelayRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct RelayOptions {
     std::string ca_bundle;            // PEM file for wss://; empty: the system's trust store
+    std::string bearer_token = {};    // sent as "Authorization: Bearer {token}" when not empty
     double connect_timeout_s = 10.0;  // TCP connect, TLS and WebSocket handshakes
     double idle_timeout_s = 20.0;     // silence (answered pings count) before the link is lost
     std::size_t max_message_bytes = 1u << 20;

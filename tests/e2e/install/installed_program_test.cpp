@@ -214,7 +214,7 @@ TEST_F(InstalledProgramTest, TheInstalledLiveBridgeStartsWithItsOwnPackages) {
     const fs::path node = fs::exists("/usr/bin/node") ? fs::path("/usr/bin/node") : fs::path("/usr/local/bin/node");
     if (!fs::exists(node)) GTEST_SKIP() << "Node.js is not installed";
     ChildProgram program({node.string(), (bridge / "src/main.js").string(), "--port", "0"},
-                         {"PATH=/usr/bin:/bin", "HOME=" + root.string()});
+                         {"PATH=/usr/bin:/bin", "HOME=" + root.string(), "KRV_BRIDGE_TOKEN=e2e-install-token"});
     const auto line = program.wait_for_line_starting("listening on ws://127.0.0.1:", 30);
     if (!line && program.output.find("needs Node.js 20") != std::string::npos) GTEST_SKIP() << program.output;
     EXPECT_TRUE(line) << program.output;

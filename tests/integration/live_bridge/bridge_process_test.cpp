@@ -3,8 +3,11 @@
 // shell script stands in for Node.js, so these run without it.
 #include "live/bridge_process.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,12 +16,78 @@
 #include <sstream>
 #include <thread>
 
+#include "live/live_clients.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using krv::live::BridgeLaunch;
 using krv::live::BridgeProcess;
 using krv::live::ClientUnavailable;
+using krv::live::EventKind;
+using krv::live::LiveClients;
+
+constexpr const char* REFUSED_TEXT = "Bağlantı hatası: canlı yayın köprüsü bağlantıyı reddetti.";
+
+// A loopback server that answers one HTTP request with 401; the request is in `request` once
+// the server is gone.
+class RefusingServer {
+public:
+    explicit RefusingServer(std::string& request) : _fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(_fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(_fd, 4) != 0 ||
+            ::getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            throw std::runtime_error("no loopback port");
+        port = ntohs(addr.sin_port);
+        _thread = std::thread([this, &request] {
+            const int c = ::accept(_fd, nullptr, nullptr);
+            if (c < 0) return;
+            char buf[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0) break;
+                request.append(buf, static_cast<std::size_t>(n));
+            }
+            const std::string answer = "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            [[maybe_unused]] auto written = ::write(c, answer.data(), answer.size());
+            ::close(c);
+        });
+    }
+    ~RefusingServer() {
+        ::shutdown(_fd, SHUT_RDWR);  // wakes an accept still waiting
+        _thread.join();
+        ::close(_fd);
+    }
+    int port = 0;
+
+private:
+    int _fd;
+    std::thread _thread;
+};
+
+// Sets environment variables for one test and takes them back.
+class Environment {
+public:
+    void set(const char* name, const std::string& value) {
+        _names.push_back(name);
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~Environment() {
+        for (const char* name : _names) ::unsetenv(name);
+    }
+
+private:
+    std::vector<const char*> _names;
+};
+
+krv::ServiceSettings bridge_settings() {
+    krv::ServiceSettings settings;
+    settings.live_url = krv::ServiceSettings::LIVE_BRIDGE_ADDRESS;
+    return settings;
+}
 
 class BridgeProcessTest : public ::testing::Test {
 protected:
@@ -142,20 +211,115 @@ TEST_F(BridgeProcessTest, StopDuringAStartEndsItAtOnce) {
     EXPECT_EQ(text, "Bağlantı hatası: canlı yayın köprüsü başlatılamadı.");
 }
 
-TEST_F(BridgeProcessTest, TheBridgeIsFoundFromItsSettingTheInstalledTreeOrTheSources) {
+// The program hands the bridge a fresh token through its environment (never its arguments) and
+// presents it on every connection; a bridge that refuses it gives the user its own text.
+TEST_F(BridgeProcessTest, TheTokenGoesThroughTheEnvironmentAndARefusalHasItsText) {
+    std::string request;
+    std::string text = "(no failure)";
+    {
+        RefusingServer server(request);
+        Environment env;
+        env.set("KRV_NODE", fake_node("printf '%s' \"$KRV_BRIDGE_TOKEN\" > \"$(dirname \"$0\")/token\"\n"
+                                      "echo \"$@\" > \"$(dirname \"$0\")/args\"\n"
+                                      "echo 'listening on ws://127.0.0.1:" +
+                                      std::to_string(server.port) + "'\ncat > /dev/null"));
+        env.set("KRV_LIVE_BRIDGE_DIR", (dir / "bridge").string());
+        env.set("KRV_BRIDGE_TOKEN", "inherited");  // replaced, not passed on
+        LiveClients clients(bridge_settings(), {}, diag);
+        auto client = clients.create("ayse");
+        try {
+            client->connect();
+        } catch (const ClientUnavailable& e) {
+            text = e.what();
+        }
+        clients.stop_bridge();
+    }
+    EXPECT_EQ(text, REFUSED_TEXT) << diag.str();
+    std::string token;
+    std::ifstream(dir / "token") >> token;
+    EXPECT_EQ(token.size(), 64u);
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+    EXPECT_NE(request.find("\r\nAuthorization: Bearer " + token + "\r\n"), std::string::npos) << request;
+    std::string args;
+    std::getline(std::ifstream(dir / "args"), args);
+    EXPECT_EQ(args.find(token), std::string::npos);
+}
+
+// The real bridge (Node.js with its npm packages, a scripted room) serves the program that
+// started it.
+TEST_F(BridgeProcessTest, TheRealBridgeServesTheProgramThatStartedIt) {
+    const fs::path bridge_dir = KRV_SOURCE_BRIDGE;
+    const fs::path node = krv::live::find_in_path("node");
+    if (node.empty() || !fs::exists(bridge_dir / "node_modules" / "ws"))
+        GTEST_SKIP() << "needs Node.js and the bridge's npm packages (scripts/setup)";
+    std::ofstream(dir / "rooms.json") << R"({"rooms": {"acik": {"events": [
+        {"at": 0.01, "event": "connected"},
+        {"at": 0.02, "event": "chat", "data": {"comment": "merhaba"}},
+        {"at": 0.05, "event": "streamEnd"}]}}})";
+    Environment env;
+    env.set("KRV_NODE", node.string());
+    env.set("KRV_LIVE_BRIDGE_DIR", bridge_dir.string());
+    env.set("KRV_BRIDGE_SOURCE", "fake:" + (dir / "rooms.json").string());
+    LiveClients clients(bridge_settings(), {}, diag);
+    auto client = clients.create("acik");
+    bool connected = false;
+    std::vector<std::string> comments;
+    client->on(EventKind::connect, [&](const krv::live::Value&) { connected = true; });
+    client->on(EventKind::comment,
+               [&](const krv::live::Value& event) { comments.push_back(event.attr("comment").to_text()); });
+    EXPECT_NO_THROW(client->connect()) << diag.str();  // returns at the room's end
+    clients.stop_bridge();
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(comments, std::vector<std::string>{"merhaba"});
+}
+
+TEST_F(BridgeProcessTest, TheBridgeIsFoundFromItsSettingOrTheInstalledTree) {
     const fs::path program = dir / "prefix" / "bin";
     const fs::path installed = dir / "prefix" / "lib" / "krv-vantro" / "live-bridge";
     ::unsetenv("KRV_LIVE_BRIDGE_DIR");
-    const auto dirs = krv::live::live_bridge_dirs(program);
-    ASSERT_EQ(dirs.size(), 2u);
-    EXPECT_EQ(dirs[0], installed);
-    EXPECT_EQ(dirs[1].filename(), "live-bridge");
+    EXPECT_EQ(krv::live::bridge_search(program).setting, fs::path());
     fs::create_directories(installed / "src");
     std::ofstream(installed / "src" / "main.js") << "//\n";
     EXPECT_EQ(krv::live::find_live_bridge_dir(program), installed);
     ::setenv("KRV_LIVE_BRIDGE_DIR", (dir / "bridge").c_str(), 1);
     EXPECT_EQ(krv::live::find_live_bridge_dir(program), dir / "bridge");
     ::unsetenv("KRV_LIVE_BRIDGE_DIR");
+}
+
+// The source tree is searched only by a development build's program in its own bin folder:
+// never by a build made without the option, nor by an installed copy of a development build.
+TEST_F(BridgeProcessTest, OnlyADevelopmentBuildRunFromItsBinFolderSearchesTheSources) {
+    const fs::path build_bin = dir / "build" / "bin";
+    const fs::path installed_bin = dir / "prefix" / "bin";
+    const fs::path sources = dir / "src-tree" / "tools" / "live-bridge";
+    fs::create_directories(build_bin);
+    fs::create_directories(installed_bin);
+    const fs::path installed = dir / "prefix" / "lib" / "krv-vantro" / "live-bridge";
+    const fs::path beside_build = dir / "build" / "lib" / "krv-vantro" / "live-bridge";
+    struct Case {
+        const char* what;
+        krv::live::BridgeSearch search;
+        std::vector<fs::path> dirs;
+    };
+    const Case cases[] = {
+        {"option off, program in the build", {.program_dir = build_bin}, {beside_build}},
+        {"option off, with the setting",
+         {.setting = dir / "mine", .program_dir = build_bin},
+         {dir / "mine", beside_build}},
+        {"option on, program in the build",
+         {.program_dir = build_bin, .dev_bridge_dir = sources, .dev_program_dir = build_bin},
+         {beside_build, sources}},
+        {"option on, the same folder by another spelling",
+         {.program_dir = dir / "build" / "bin" / ".." / "bin", .dev_bridge_dir = sources, .dev_program_dir = build_bin},
+         {beside_build, sources}},
+        {"option on, installed copy",
+         {.program_dir = installed_bin, .dev_bridge_dir = sources, .dev_program_dir = build_bin},
+         {installed}},
+        {"option on, build folder gone",
+         {.program_dir = installed_bin, .dev_bridge_dir = sources, .dev_program_dir = dir / "gone"},
+         {installed}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(krv::live::live_bridge_dirs(c.search), c.dirs) << c.what;
 }
 
 }  // namespace

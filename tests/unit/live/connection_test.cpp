@@ -226,6 +226,17 @@ TEST_F(ConnectionTest, OtherErrorsFailAtOnce) {
     EXPECT_FALSE(connection->connected());
 }
 
+// A connection the live component turns away fails at once, with the component's own text.
+TEST_F(ConnectionTest, AConnectionTurnedAwayFailsWithItsOwnText) {
+    factory.outcome_for = [](const std::string&) { return Outcome::turned_away; };
+    connection->start_connection("krv");
+    ASSERT_TRUE(eventually([&] { return ui.size() >= 2; }));
+    drain();
+    EXPECT_EQ(factory.count(), 1u);
+    EXPECT_EQ(view.status, "DURUM: BAŞARISIZ");
+    EXPECT_EQ(notice_view.texts, std::vector<std::string>{"Bağlantı hatası: canlı yayın köprüsü bağlantıyı reddetti."});
+}
+
 TEST_F(ConnectionTest, LateConnectEventTurnsTheTimedOutDisplayToConnected) {
     std::mutex handled_lock;
     std::vector<std::pair<std::string, AttemptId>> handled;

@@ -18,7 +18,7 @@ namespace krv::live::testing {
 // waits for commands (deliver an event, throw, end) until it is stopped.
 class ScriptedClient {
 public:
-    enum class Outcome { wait, user_not_found, live_not_found, other_error };
+    enum class Outcome { wait, user_not_found, live_not_found, other_error, turned_away };
 
     ScriptedClient(std::string name, Outcome outcome) : name(std::move(name)), _outcome(outcome) {}
 
@@ -41,6 +41,8 @@ public:
                 throw LiveNotFound("not live");
             case Outcome::other_error:
                 throw std::runtime_error("socket closed");
+            case Outcome::turned_away:  // as the live bridge refusing the program
+                throw ClientUnavailable("Bağlantı hatası: canlı yayın köprüsü bağlantıyı reddetti.");
             case Outcome::wait:
                 break;
         }

@@ -4,13 +4,21 @@
 //
 // Prints "listening on ws://127.0.0.1:PORT" once it listens. With --parent-pipe it ends when
 // its standard input closes, so it never outlives the program that started it.
-// Environment: KRV_BRIDGE_SOURCE=fake:FILE replaces TikTok by a scripted fake (tests);
-// KRV_TIKTOK_SIGN_API_KEY is handed to the platform client as its signing key.
+// Environment: KRV_BRIDGE_TOKEN (required) is the secret every WebSocket upgrade must carry
+// as "Authorization: Bearer TOKEN"; KRV_BRIDGE_SOURCE=fake:FILE replaces TikTok by a scripted
+// fake (tests); KRV_TIKTOK_SIGN_API_KEY is handed to the platform client as its signing key.
+import { lineLogger, redactor } from './log.js';
 import { fakeSourceFromFile, packageSource } from './sources.js';
 
 const DEFAULT_MAX_ROOMS = 8;
 
-const log = (line) => process.stdout.write(`[KRV BRIDGE] ${line}\n`);
+const token = process.env.KRV_BRIDGE_TOKEN || '';
+// Nothing the bridge loads needs the token: it leaves the environment.
+delete process.env.KRV_BRIDGE_TOKEN;
+const signApiKey = process.env.KRV_TIKTOK_SIGN_API_KEY || undefined;
+// Neither secret appears in a line of ours, whatever a failure's text holds.
+const redact = redactor([token, signApiKey]);
+const log = lineLogger((text) => process.stdout.write(text), redact);
 
 function parseArgs(argv) {
     const options = { port: 0, maxRooms: DEFAULT_MAX_ROOMS, parentPipe: false };
@@ -42,9 +50,11 @@ async function main() {
         log(err.message);
         process.exit(2);
     }
-    const signApiKey = process.env.KRV_TIKTOK_SIGN_API_KEY || undefined;
-    // The key never appears in a line of ours, whatever a failure's text holds.
-    const redact = (text) => (signApiKey ? String(text).split(signApiKey).join('***') : String(text));
+    if (!token) {
+        // Without it any local process could take the rooms.
+        log('KRV_BRIDGE_TOKEN is not set: the bridge serves only the program that started it');
+        process.exit(2);
+    }
     const sourceSetting = process.env.KRV_BRIDGE_SOURCE || '';
     let createConnection;
     let startBridge;
@@ -58,10 +68,10 @@ async function main() {
             createConnection = await packageSource({ signApiKey });
         }
     } catch (err) {
-        log(`cannot load the event source: ${redact(err.message)} (is tools/live-bridge set up with npm ci?)`);
+        log(`cannot load the event source: ${err.message} (is tools/live-bridge set up with npm ci?)`);
         process.exit(3);
     }
-    const bridge = await startBridge({ port: options.port, maxRooms: options.maxRooms, createConnection, log, redact });
+    const bridge = await startBridge({ port: options.port, maxRooms: options.maxRooms, token, createConnection, log, redact });
     process.stdout.write(`listening on ws://127.0.0.1:${bridge.port}\n`);
     let stopping = false;
     const stop = async () => {

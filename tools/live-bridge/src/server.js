@@ -1,5 +1,7 @@
 // The bridge's loopback server: a WebSocket per room at /rooms/{unique_id}, and a plain
-// GET / answer so the address also serves as a reachability probe.
+// GET / answer so the address also serves as a reachability probe. Only the program that
+// started the bridge holds its token; every upgrade without it is refused.
+import { createHash, timingSafeEqual } from 'node:crypto';
 import http from 'node:http';
 import { WebSocketServer } from 'ws';
 
@@ -13,9 +15,20 @@ function refuse(socket, status, text) {
     socket.destroy();
 }
 
+const digest = (text) => createHash('sha256').update(text).digest();
+
+// Whether the request carries "Authorization: Bearer {token}". Both sides are hashed first, so
+// the comparison takes the same time whatever the length or the content of the header.
+function authorized(req, expected) {
+    const match = /^Bearer (.+)$/i.exec(req.headers.authorization ?? '');
+    return match !== null && timingSafeEqual(digest(match[1]), expected);
+}
+
 // Starts the server; resolves to { port, rooms, close() }.
-export function startBridge({ host = '127.0.0.1', port = 0, maxRooms = DEFAULT_MAX_ROOMS, createConnection, log, redact }) {
+export function startBridge({ host = '127.0.0.1', port = 0, maxRooms = DEFAULT_MAX_ROOMS, token, createConnection, log, redact }) {
     if (!LOOPBACK_HOSTS.has(host)) throw new Error(`refusing to listen on ${host}: loopback only`);
+    if (typeof token !== 'string' || token === '') throw new Error('the bridge needs a token');
+    const expected = digest(token);
     const rooms = new Set();
     // The program sends nothing but control frames.
     const wss = new WebSocketServer({ noServer: true, maxPayload: 64 * 1024 });
@@ -24,6 +37,11 @@ export function startBridge({ host = '127.0.0.1', port = 0, maxRooms = DEFAULT_M
         res.end(req.url === '/' ? 'KRV live bridge\n' : '');
     });
     server.on('upgrade', (req, socket, head) => {
+        // Before anything else: an unknown caller takes no slot and writes no room name to the log.
+        if (!authorized(req, expected)) {
+            log('refused a connection without the right token');
+            return refuse(socket, 401, 'Unauthorized');
+        }
         const match = /^\/rooms\/([^/?#]+)$/.exec(req.url ?? '');
         let uniqueId = '';
         try {

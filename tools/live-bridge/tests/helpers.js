@@ -1,13 +1,36 @@
-// Test helpers: a bridge with a fake source on loopback, and a recording WebSocket client.
+// Test helpers: a bridge with a fake source on loopback, the bridge as a child process, and a
+// recording WebSocket client.
+import { spawn } from 'node:child_process';
+import { dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { WebSocket } from 'ws';
 
 import { startBridge } from '../src/server.js';
 import { fakeSource } from '../src/sources.js';
 
+// The token the program would hand the bridge; openRoom sends it unless told otherwise.
+export const TOKEN = 'c0ffee-test-token-5e1f';
+
+export const BRIDGE_DIR = dirname(dirname(fileURLToPath(import.meta.url)));
+
+// The bridge as the program starts it, with the test token in its environment.
+export function startProcess(mainJs, env, args = ['--port', '0']) {
+    const child = spawn(process.execPath, [mainJs, ...args, '--parent-pipe'], {
+        env: { ...process.env, KRV_BRIDGE_TOKEN: TOKEN, ...env },
+        stdio: ['pipe', 'pipe', 'pipe'],
+    });
+    const out = { text: '', exit: null };
+    child.stdout.on('data', (d) => (out.text += d));
+    child.stderr.on('data', (d) => (out.text += d));
+    child.on('exit', (code) => (out.exit = code));
+    return { child, out };
+}
+
 export async function fakeBridge(rooms, options = {}) {
     const lines = [];
     const made = [];
     const bridge = await startBridge({
+        token: TOKEN,
         createConnection: fakeSource({ rooms }, made),
         log: (line) => lines.push(line),
         ...options,
@@ -16,8 +39,10 @@ export async function fakeBridge(rooms, options = {}) {
 }
 
 // Opens a room and collects its frames until the bridge closes it (or `until` holds).
-export function openRoom(url, { headers, until } = {}) {
-    const ws = new WebSocket(url, { headers });
+// `token` null sends no Authorization header.
+export function openRoom(url, { headers = {}, until, token = TOKEN } = {}) {
+    const auth = token === null ? {} : { Authorization: `Bearer ${token}` };
+    const ws = new WebSocket(url, { headers: { ...auth, ...headers } });
     const frames = [];
     const done = new Promise((resolve, reject) => {
         ws.on('message', (data) => {

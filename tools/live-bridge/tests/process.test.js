@@ -2,29 +2,14 @@
 // from the source its environment selects, keeps the signing key out of every line, and ends
 // with its parent's pipe.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
-import { openRoom, waitFor } from './helpers.js';
+import { BRIDGE_DIR, openRoom, startProcess, waitFor } from './helpers.js';
 
-const BRIDGE_DIR = dirname(dirname(fileURLToPath(import.meta.url)));
 const SECRET = 'sk-test-7f3c9a1e5b';
-
-function startProcess(mainJs, env) {
-    const child = spawn(process.execPath, [mainJs, '--port', '0', '--parent-pipe'], {
-        env: { ...process.env, ...env },
-        stdio: ['pipe', 'pipe', 'pipe'],
-    });
-    const out = { text: '', exit: null };
-    child.stdout.on('data', (d) => (out.text += d));
-    child.stderr.on('data', (d) => (out.text += d));
-    child.on('exit', (code) => (out.exit = code));
-    return { child, out };
-}
 
 test('the bridge process prints its port, serves the fake source, hides the key and ends with stdin', async () => {
     const dir = mkdtempSync(join(tmpdir(), 'krv-bridge-'));
