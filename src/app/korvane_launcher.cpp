@@ -37,7 +37,7 @@ KorvaneLauncher::KorvaneLauncher(Options options)
       _ui_timers(_root.get()),
       _ui_tasks(_diagnostics),
       _notices(_ui_timers),
-      _state(_paths.state_file, _clock),
+      _state(_paths.state_file, _clock, &_save_notices),
       _services(std::move(options.services)),
       _http(net::HttpClientOptions{.ca_bundle = _services.ca_bundle}),
       _protector((_paths.create_folders(), platform::make_user_data_protector(_paths.app_data_dir, _diagnostics))),

@@ -18,7 +18,8 @@ std::string format_state_json(const Json& value) {
     return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-StateStore::StateStore(fs::path state_file, const Clock& clock) : _state_file(std::move(state_file)), _clock(clock) {}
+StateStore::StateStore(fs::path state_file, const Clock& clock, SaveStatusSink* save_status)
+    : _state_file(std::move(state_file)), _clock(clock), _save_status(save_status) {}
 
 namespace {
 
@@ -99,11 +100,14 @@ std::string StateStore::serialize() const {
 }
 
 bool StateStore::save_state() {
+    bool saved = false;
     try {
-        return write_file_atomic(_state_file, serialize());
+        saved = write_file_atomic(_state_file, serialize());
     } catch (...) {
-        return false;  // a failed save is silent; memory stays as it is
+        // memory stays as it is; the sink tells the user
     }
+    if (_save_status) _save_status->state_saved(saved);
+    return saved;
 }
 
 Json StateStore::setting(const std::string& key) const {

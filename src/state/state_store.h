@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "state/records.h"
+#include "state/save_status.h"
 
 namespace krv {
 
@@ -24,13 +25,15 @@ public:
 
     enum class LoadOutcome { missing, loaded, unreadable };
 
-    StateStore(std::filesystem::path state_file, const Clock& clock);
+    // save_status: told the outcome of every save (may be null).
+    StateStore(std::filesystem::path state_file, const Clock& clock, SaveStatusSink* save_status = nullptr);
 
     // Reads the state file into the collections (defaults where it is missing or broken).
     // An unreadable file is first copied beside itself as preserved_path() so that the
     // start-up save cannot lose it.
     LoadOutcome load_state();
-    // Writes the collections to the state file atomically; false when that failed.
+    // Writes the collections to the state file atomically and reports the outcome; false when
+    // that failed.
     bool save_state();
     // The file text save_state() writes for the current collections.
     std::string serialize() const;
@@ -66,6 +69,7 @@ private:
     mutable std::mutex _mutex;  // the state lock
     Collections _data;
     std::filesystem::path _preserved;
+    SaveStatusSink* _save_status;
 };
 
 // Serialises a JSON value in the state file's layout: 2-space indentation, one member or

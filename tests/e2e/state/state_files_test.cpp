@@ -92,6 +92,39 @@ protected:
 
 }  // namespace
 
+// A save into a folder that has become read-only fails: the notice says so, the change lives on
+// in memory, and the next save that works writes it and takes the notice away.
+TEST_F(StateFilesTest, AFailedSaveIsShownUntilASaveWorks) {
+    if (!can_switch_user()) GTEST_SKIP() << "needs root and setpriv to run the program as another user";
+    sign_in_ready();
+    std::ofstream(state_file) << STATE;
+    chown_tree(app_data, NOBODY);
+
+    auto program = start(NOBODY);
+    ASSERT_TRUE(program->wait_for_line("DASHBOARD", 60)) << program->output;
+    const std::string started = read_file(state_file);
+    fs::permissions(app_data, fs::perms::owner_read | fs::perms::owner_exec);
+    step(1);
+    ASSERT_TRUE(program->wait_for_line("EDITED 1", 20)) << program->output;
+    EXPECT_TRUE(program->wait_for_line("NOTICE AYARLAR KAYDEDİLEMEDİ — Değişiklik yalnız bu oturumda geçerli.", 20))
+        << program->output;
+    EXPECT_EQ(read_file(state_file), started);
+
+    fs::permissions(app_data, fs::perms::owner_all);
+    step(2);
+    ASSERT_TRUE(program->wait_for_line("EDITED 2", 20)) << program->output;
+    // An empty notice line after the good save (not one left by some earlier notice's clearing).
+    const auto edited = program->output.find("EDITED 2\n");
+    for (int s = 0; s < 20 && program->output.find("\nNOTICE \n", edited) == std::string::npos; ++s) {
+        program->wait_for_line_starting("\x01", 1);  // no such line: reads for a second
+    }
+    EXPECT_NE(program->output.find("\nNOTICE \n", edited), std::string::npos) << program->output;
+    const auto saved = nlohmann::json::parse(read_file(state_file), nullptr, false);
+    ASSERT_TRUE(saved.is_object());
+    EXPECT_EQ(saved["settings"]["tts_read_username"], true) << "the failed change was kept in memory";
+    EXPECT_EQ(saved["settings"]["tts_spam_filter"], true);
+}
+
 // Files an earlier version left readable by everyone are made private at start, and the state
 // file, a link to a file the user made read-only, is saved through the link keeping that mode.
 TEST_F(StateFilesTest, TheAppDataFolderAndItsFilesAreTheOwnersAlone) {
