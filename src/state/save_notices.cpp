@@ -17,8 +17,12 @@ void SaveNotices::state_saved(bool saved) {
     });
 }
 
-void SaveNotices::show_on_new_notice_line() {
-    if (_last_save_failed) _show_failure();
+void SaveNotices::show_on_new_notice_line(bool saving_suspended) {
+    if (saving_suspended) {
+        _notices.set_persistent_notice(STATE_NOT_SAVING_NOTICE);
+    } else if (_last_save_failed) {
+        _show_failure();
+    }
 }
 
 void SaveNotices::_show_failure() {

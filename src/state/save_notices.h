@@ -5,6 +5,10 @@
 
 namespace krv {
 
+inline constexpr const char* STATE_UNREADABLE_TITLE = "Uyarı";
+inline constexpr const char* STATE_UNREADABLE_MESSAGE =
+    "Ayar dosyası okunamadı. Bu oturumdaki değişiklikler kaydedilmeyecek.";
+inline constexpr const char* STATE_NOT_SAVING_NOTICE = "AYARLAR KAYDEDİLMİYOR — Ayar dosyası okunamadı.";
 inline constexpr const char* STATE_SAVE_FAILED_NOTICE =
     "AYARLAR KAYDEDİLEMEDİ — Değişiklik yalnız bu oturumda geçerli.";
 
@@ -17,8 +21,8 @@ public:
     // Any thread. The notice comes as a UI task, so it lands after whatever notice the saving
     // handler shows next: a failure is never hidden by that handler's success message.
     void state_saved(bool saved) override;
-    // UI thread, when a notice line was just built: says again that the last save failed.
-    void show_on_new_notice_line();
+    // UI thread, when a notice line was just built: says again what holds for saving.
+    void show_on_new_notice_line(bool saving_suspended);
 
 private:
     void _show_failure();

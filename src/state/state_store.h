@@ -30,11 +30,14 @@ public:
 
     // Reads the state file into the collections (defaults where it is missing or broken).
     // An unreadable file is first copied beside itself as preserved_path() so that the
-    // start-up save cannot lose it.
+    // start-up save cannot lose it; when even that copy fails, saving stays off for this
+    // store's life (saving_suspended()) and the file is left as it is.
     LoadOutcome load_state();
     // Writes the collections to the state file atomically and reports the outcome; false when
-    // that failed.
+    // that failed or saving is suspended (then nothing is written or reported).
     bool save_state();
+    // The state file could be neither read nor preserved: nothing may replace it.
+    bool saving_suspended() const { return _saving_suspended; }
     // The file text save_state() writes for the current collections.
     std::string serialize() const;
     // Where the last unreadable state file was preserved (empty when none was).
@@ -70,6 +73,7 @@ private:
     Collections _data;
     std::filesystem::path _preserved;
     SaveStatusSink* _save_status;
+    bool _saving_suspended = false;
 };
 
 // Serialises a JSON value in the state file's layout: 2-space indentation, one member or

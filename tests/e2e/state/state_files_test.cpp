@@ -92,6 +92,35 @@ protected:
 
 }  // namespace
 
+// A state file the program may not read could not be copied aside either: the program warns,
+// keeps warning on the dashboard, and leaves the file exactly as it was through the start-up
+// save and an edit.
+TEST_F(StateFilesTest, AStateFileThatCannotBeReadIsNeverReplaced) {
+    if (!can_switch_user()) GTEST_SKIP() << "needs root and setpriv to run the program as another user";
+    sign_in_ready();
+    std::ofstream(state_file) << STATE;
+    chown_tree(app_data, NOBODY);
+    ::chown(state_file.c_str(), 0, 0);
+    fs::permissions(state_file, fs::perms::owner_read | fs::perms::owner_write);
+
+    auto program = start(NOBODY);
+    ASSERT_TRUE(program->wait_for_line("DASHBOARD", 60)) << program->output;
+    EXPECT_TRUE(
+        program->wait_for_line("POPUP Uyarı|Ayar dosyası okunamadı. Bu oturumdaki değişiklikler kaydedilmeyecek.", 20))
+        << program->output;
+    EXPECT_TRUE(program->wait_for_line("NOTICE AYARLAR KAYDEDİLMİYOR — Ayar dosyası okunamadı.", 20))
+        << program->output;
+    step(1);
+    ASSERT_TRUE(program->wait_for_line("EDITED 1", 20)) << program->output;
+
+    EXPECT_EQ(read_file(state_file), STATE);
+    EXPECT_EQ(stat_of(state_file).st_uid, 0u);
+    EXPECT_EQ(mode_of(state_file), 0600u);
+    for (const auto& e : fs::directory_iterator(app_data)) {
+        EXPECT_EQ(e.path().filename().string().find("launcher_config.json.tmp"), std::string::npos) << e.path();
+    }
+}
+
 // A save into a folder that has become read-only fails: the notice says so, the change lives on
 // in memory, and the next save that works writes it and takes the notice away.
 TEST_F(StateFilesTest, AFailedSaveIsShownUntilASaveWorks) {

@@ -13,9 +13,8 @@ protected:
 
 }  // namespace
 
-// A handler that saves and then shows its own notice: the failure wins over
-// that notice; the next good save takes the failure notice away, but never a
-// notice newer than it.
+// A handler that saves and then shows its own notice: the failure wins over that notice; the
+// next good save takes the failure notice away, but never a notice newer than it.
 TEST_F(SaveNoticesTest, AFailureOutlastsTheHandlersNoticeUntilASaveWorks) {
     notices.attach(&line);
     saves.state_saved(false);
@@ -38,18 +37,20 @@ TEST_F(SaveNoticesTest, AFailureOutlastsTheHandlersNoticeUntilASaveWorks) {
     EXPECT_EQ(line.text, "Bağlantı hatası");
 }
 
-// A notice line built later (the start-up save fails before the dashboard
-// exists) says again that the last save failed.
+// A notice line built later (the start-up save fails before the dashboard exists) says again
+// what holds; a session that saves nothing says that instead.
 TEST_F(SaveNoticesTest, ANewNoticeLineRepeatsWhatHolds) {
     saves.state_saved(false);
     queue.drain_pass();
     notices.attach(&line);
-    saves.show_on_new_notice_line();
+    saves.show_on_new_notice_line(false);
     EXPECT_EQ(line.text, krv::STATE_SAVE_FAILED_NOTICE);
+    saves.show_on_new_notice_line(true);
+    EXPECT_EQ(line.text, krv::STATE_NOT_SAVING_NOTICE);
 
     saves.state_saved(true);
     queue.drain_pass();
     line.text.clear();
-    saves.show_on_new_notice_line();
+    saves.show_on_new_notice_line(false);
     EXPECT_EQ(line.text, "");
 }
