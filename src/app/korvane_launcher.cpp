@@ -37,7 +37,7 @@ KorvaneLauncher::KorvaneLauncher(Options options)
       _ui_timers(_root.get()),
       _ui_tasks(_diagnostics),
       _notices(_ui_timers),
-      _state(_paths.state_file, _clock),
+      _state(_paths.state_file, _clock, &_save_notices),
       _services(std::move(options.services)),
       _http(net::HttpClientOptions{.ca_bundle = _services.ca_bundle}),
       _protector((_paths.create_folders(), platform::make_user_data_protector(_paths.app_data_dir, _diagnostics))),
@@ -127,6 +127,13 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     // 5-11. The state file with its forced settings, and the start-up save (the folders
     // were made before the data protection was set up).
     _state.load_state();
+    if (_state.saving_suspended()) {
+        _diagnostics << "[KRV APP] state file " << path_to_utf8(_paths.state_file)
+                     << " could not be read or copied aside; this session saves nothing\n"
+                     << std::flush;
+        // Once the event loop runs, over whichever screen start-up ends on.
+        _ui_timers.call_later(0, [this] { show_popup(STATE_UNREADABLE_TITLE, STATE_UNREADABLE_MESSAGE); });
+    }
     _state.update([](StateStore::Collections& c) {
         c.settings["tts_enabled"] = false;
         c.settings["tts_engine"] = "edge";

@@ -13,11 +13,11 @@
 #include "app/action_editor_controller.h"
 #include "app/actions_panel_controller.h"
 #include "app/chat_reading_controller.h"
+#include "app/component_update_view.h"
 #include "app/launcher_pickers.h"
 #include "app/mappings_panel_controller.h"
 #include "app/picker_windows.h"
 #include "app/profile_transfer_controller.h"
-#include "app/component_update_view.h"
 #include "app/trigger_adapters.h"
 #include "core/app_paths.h"
 #include "core/clock.h"
@@ -53,6 +53,7 @@
 #include "speech/speech_runtime.h"
 #include "speech/speech_worker.h"
 #include "speech/voxora_loader.h"
+#include "state/save_notices.h"
 #include "state/state_store.h"
 #include "triggers/action_commands.h"
 #include "triggers/action_tests.h"
@@ -195,6 +196,7 @@ private:
     QtUiTimers _ui_timers;
     UiTaskQueue _ui_tasks;
     Notices _notices;
+    SaveNotices _save_notices{_ui_tasks, _notices};
     StateStore _state;
     QPointer<ui::Dashboard> _dashboard;
     QPointer<QWidget> _offline_screen;

@@ -51,6 +51,7 @@ void KorvaneLauncher::setup_dashboard() {
     _dashboard = new ui::Dashboard(screen, username, net::mask_email(_signin.user_email()), std::move(commands));
     layout->addWidget(_dashboard);
     _notices.attach(_dashboard.data());
+    _save_notices.show_on_new_notice_line(_state.saving_suspended());
     _connection_view = std::make_unique<ui::QtConnectionView>(_dashboard->status_lbl, _dashboard->conn_btn);
     _connection.attach_view(_connection_view.get());
     build_general_panel();

@@ -64,10 +64,33 @@ AppPaths AppPaths::from_environment() {
     return for_folders(program, resources, base / "Korvane");
 }
 
+namespace {
+
+// The sign-in file holds the e-mail and the sealed password, the state file the user's work:
+// no other local user may read them.
+void keep_private(const fs::path& folder) {
+#ifndef _WIN32
+    std::error_code ec;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        // A link is left alone: what it names is not necessarily ours to change.
+        if (!it->is_regular_file(kind) || it->is_symlink(kind)) continue;
+        std::error_code ignored;
+        fs::permissions(it->path(), fs::perms::group_all | fs::perms::others_all, fs::perm_options::remove, ignored);
+    }
+#else
+    (void)folder;
+#endif
+}
+
+}  // namespace
+
 void AppPaths::create_folders() const {
     std::error_code ec;
     fs::create_directories(app_data_dir, ec);
     fs::create_directories(user_sound_dir, ec);
+    keep_private(app_data_dir);
 }
 
 }  // namespace krv

@@ -20,6 +20,8 @@ struct AppPaths {
                                 const std::filesystem::path& app_data_dir);
 
     // Creates the app-data folder with its parents and the user sound folder; failures ignored.
+    // On POSIX the app-data folder is its owner's alone (0700) and so are the files directly in
+    // it (0600, a narrower mode kept), also when an earlier version made them wider.
     void create_folders() const;
 };
 
@@ -33,7 +35,6 @@ std::filesystem::path installed_lib_dir(const std::filesystem::path& program_dir
 // The resource folder: `setting` when not empty; else the first folder that exists of
 // "resources" beside the program (a build tree) and the installed data folder; else the
 // program folder.
-std::filesystem::path find_resource_dir(const std::filesystem::path& program_dir,
-                                        const std::filesystem::path& setting);
+std::filesystem::path find_resource_dir(const std::filesystem::path& program_dir, const std::filesystem::path& setting);
 
 }  // namespace krv

@@ -13,6 +13,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -33,6 +34,20 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target) {
 
 }  // namespace
 
+std::filesystem::path resolve_file_links(const std::filesystem::path& target) {
+    // Bounded like the system's own lookup, so a loop of links ends.
+    constexpr int MAX_LINKS = 40;
+    std::filesystem::path file = target;
+    for (int i = 0; i < MAX_LINKS; ++i) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(file, ec)) break;
+        const std::filesystem::path next = std::filesystem::read_symlink(file, ec);
+        if (ec) break;
+        file = next.is_absolute() ? next : file.parent_path() / next;
+    }
+    return file;
+}
+
 bool is_atomic_write_temporary(const std::filesystem::path& name, const std::filesystem::path& target_name) {
     const std::string text = path_to_utf8(name);
     const std::string prefix = "." + path_to_utf8(target_name) + std::string(TEMP_MARK);
@@ -47,8 +62,11 @@ std::size_t remove_atomic_write_leftovers(const std::vector<std::filesystem::pat
                                           std::chrono::seconds min_age) {
     // Targets that share a folder (the state and sign-in files) are looked for in one listing.
     std::map<std::filesystem::path, std::vector<std::filesystem::path>> names_by_folder;
-    for (const std::filesystem::path& target : targets)
-        names_by_folder[target.parent_path()].push_back(target.filename());
+    for (const std::filesystem::path& target : targets) {
+        // A linked file's temporaries are made beside the file the link names.
+        const std::filesystem::path file = resolve_file_links(target);
+        names_by_folder[file.parent_path()].push_back(file.filename());
+    }
     std::size_t removed = 0;
     for (const auto& [folder, names] : names_by_folder) {
         removed += remove_stale_files(
@@ -64,7 +82,8 @@ std::size_t remove_atomic_write_leftovers(const std::vector<std::filesystem::pat
 }
 
 #ifdef _WIN32
-bool write_file_atomic(const std::filesystem::path& target, std::string_view content) {
+bool write_file_atomic(const std::filesystem::path& link, std::string_view content) {
+    const auto target = resolve_file_links(link);
     const auto tmp = temporary_beside(target);
     HANDLE h = CreateFileW(tmp.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
@@ -81,11 +100,26 @@ bool write_file_atomic(const std::filesystem::path& target, std::string_view con
     return ok;
 }
 #else
-bool write_file_atomic(const std::filesystem::path& target, std::string_view content) {
+namespace {
+
+// The owner's bits only; a file the user made narrower keeps that.
+mode_t private_mode_for(const std::filesystem::path& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) return st.st_mode & (S_IRUSR | S_IWUSR);
+    return S_IRUSR | S_IWUSR;
+}
+
+}  // namespace
+
+bool write_file_atomic(const std::filesystem::path& link, std::string_view content) {
+    // Renaming over a link would replace the link: the file it names is replaced instead.
+    const auto target = resolve_file_links(link);
     const auto tmp = temporary_beside(target);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const mode_t mode = private_mode_for(target);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) return false;
-    bool ok = true;
+    // The umask may not widen or narrow it: the mode is exactly the one chosen.
+    bool ok = ::fchmod(fd, mode) == 0;
     const char* p = content.data();
     std::size_t left = content.size();
     while (ok && left > 0) {

@@ -9,8 +9,14 @@ namespace krv {
 
 // Replaces `target` with `content` so that a reader sees either the old file or the
 // whole new one: temporary file in the same folder, write, flush, fsync, rename over the
-// target, fsync the folder. Returns false (old file untouched) on any failure.
+// target, fsync the folder. A symbolic link is followed: the file it names is replaced and the
+// link stays. On POSIX the new file is readable by its owner alone (0600, or the narrower mode
+// the replaced file had). Returns false (old file untouched) on any failure.
 bool write_file_atomic(const std::filesystem::path& target, std::string_view content);
+
+// The file `target` names once its symbolic links are followed (itself when it is none; a link
+// that cannot be read ends the walk there).
+std::filesystem::path resolve_file_links(const std::filesystem::path& target);
 
 // Whether `name` is the name of a temporary file write_file_atomic makes for a target named
 // `target_name` (".NAME.tmp-N").

@@ -18,7 +18,8 @@ std::string format_state_json(const Json& value) {
     return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-StateStore::StateStore(fs::path state_file, const Clock& clock) : _state_file(std::move(state_file)), _clock(clock) {}
+StateStore::StateStore(fs::path state_file, const Clock& clock, SaveStatusSink* save_status)
+    : _state_file(std::move(state_file)), _clock(clock), _save_status(save_status) {}
 
 namespace {
 
@@ -45,7 +46,8 @@ void ids_as_text(Json& action) {
 
 StateStore::LoadOutcome StateStore::load_state() {
     std::error_code ec;
-    if (!fs::exists(_state_file, ec)) return LoadOutcome::missing;
+    // A file that cannot even be looked at (a folder without access) is not a missing one.
+    if (!fs::exists(_state_file, ec) && !ec) return LoadOutcome::missing;
 
     Json root;
     bool ok = false;
@@ -64,7 +66,13 @@ StateStore::LoadOutcome StateStore::load_state() {
             keep = _state_file;
             keep += ".unreadable-" + timestamp_for_name(_clock.now()) + "-" + std::to_string(n);
         }
-        if (fs::copy_file(_state_file, keep, ec)) _preserved = keep;
+        // The copy fails for the reason the read failed (access, a lock, the disk): then the
+        // file itself is all there is, and the start-up save must not replace it.
+        if (fs::copy_file(_state_file, keep, ec)) {
+            _preserved = keep;
+        } else {
+            _saving_suspended = true;
+        }
         return LoadOutcome::unreadable;
     }
 
@@ -99,11 +107,15 @@ std::string StateStore::serialize() const {
 }
 
 bool StateStore::save_state() {
+    if (_saving_suspended) return false;
+    bool saved = false;
     try {
-        return write_file_atomic(_state_file, serialize());
+        saved = write_file_atomic(_state_file, serialize());
     } catch (...) {
-        return false;  // a failed save is silent; memory stays as it is
+        // memory stays as it is; the sink tells the user
     }
+    if (_save_status) _save_status->state_saved(saved);
+    return saved;
 }
 
 Json StateStore::setting(const std::string& key) const {

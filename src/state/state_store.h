@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "state/records.h"
+#include "state/save_status.h"
 
 namespace krv {
 
@@ -24,14 +25,19 @@ public:
 
     enum class LoadOutcome { missing, loaded, unreadable };
 
-    StateStore(std::filesystem::path state_file, const Clock& clock);
+    // save_status: told the outcome of every save (may be null).
+    StateStore(std::filesystem::path state_file, const Clock& clock, SaveStatusSink* save_status = nullptr);
 
     // Reads the state file into the collections (defaults where it is missing or broken).
     // An unreadable file is first copied beside itself as preserved_path() so that the
-    // start-up save cannot lose it.
+    // start-up save cannot lose it; when even that copy fails, saving stays off for this
+    // store's life (saving_suspended()) and the file is left as it is.
     LoadOutcome load_state();
-    // Writes the collections to the state file atomically; false when that failed.
+    // Writes the collections to the state file atomically and reports the outcome; false when
+    // that failed or saving is suspended (then nothing is written or reported).
     bool save_state();
+    // The state file could be neither read nor preserved: nothing may replace it.
+    bool saving_suspended() const { return _saving_suspended; }
     // The file text save_state() writes for the current collections.
     std::string serialize() const;
     // Where the last unreadable state file was preserved (empty when none was).
@@ -66,6 +72,8 @@ private:
     mutable std::mutex _mutex;  // the state lock
     Collections _data;
     std::filesystem::path _preserved;
+    SaveStatusSink* _save_status;
+    bool _saving_suspended = false;
 };
 
 // Serialises a JSON value in the state file's layout: 2-space indentation, one member or

@@ -6,32 +6,11 @@
 
 #include "core/geometry.h"
 #include "core/notices.h"
+#include "support/notice_line.h"
 
 namespace {
 
-struct RecordingNoticeLine : krv::NoticeView {
-    std::string text, colour;
-    void show_notice(const std::string& t, const std::string& c) override {
-        text = t;
-        colour = c;
-    }
-};
-
-class NoticesTest : public ::testing::Test {
-protected:
-    krv::ManualClock clock;
-    krv::ManualScheduler scheduler{clock};
-    std::ostringstream diag;
-    krv::UiTaskQueue queue{diag};
-    krv::SchedulerUiTimers timers{scheduler, queue};
-    krv::Notices notices{timers};
-    RecordingNoticeLine line;
-
-    void advance(double s) {
-        scheduler.advance(s);
-        queue.drain_pass();
-    }
-};
+class NoticesTest : public ::testing::Test, protected krv::testing::NoticeHarness {};
 
 }  // namespace
 

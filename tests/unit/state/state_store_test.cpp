@@ -162,9 +162,13 @@ TEST_F(StateFileTest, UnreadableFileIsPreservedBeforeTheStartUpSave) {
 }
 
 TEST_F(StateFileTest, FailedSaveLeavesTheOldFileAndMemoryIntact) {
+    struct Outcomes : krv::SaveStatusSink {
+        std::vector<bool> saved;
+        void state_saved(bool ok) override { saved.push_back(ok); }
+    } outcomes;
     write(R"({"actions": [], "mappings": [], "settings": {}})");
     const std::string before = read(file);
-    krv::StateStore store(file, clock);
+    krv::StateStore store(file, clock, &outcomes);
     store.load_state();
     store.set_setting("tiktok_username", "yeni");
     // The file size limit cuts the write short, as a full disk would.
@@ -179,4 +183,8 @@ TEST_F(StateFileTest, FailedSaveLeavesTheOldFileAndMemoryIntact) {
     EXPECT_FALSE(saved);
     EXPECT_EQ(read(file), before);
     EXPECT_EQ(store.setting("tiktok_username"), "yeni");
+    // Each outcome is reported; the next save that works writes what memory kept.
+    ASSERT_TRUE(store.save_state());
+    EXPECT_EQ(Json::parse(read(file))["settings"]["tiktok_username"], "yeni");
+    EXPECT_EQ(outcomes.saved, (std::vector<bool>{false, true}));
 }
