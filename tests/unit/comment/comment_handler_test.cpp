@@ -30,16 +30,24 @@ Value comment_event(const std::string& user, const std::string& text, const std:
 
 class Catalogue final : public GiftNameLookup {
 public:
-    std::string normalize_gift_name(std::string_view name) const override { return krv::normalize_gift_name(name); }
+    std::string normalize_gift_name(std::string_view name) const override {
+        ++lookups;
+        return krv::normalize_gift_name(name);
+    }
     std::vector<std::string> names_by_norm(const std::string& norm) const override {
+        ++lookups;
         std::vector<std::string> out;
         for (const auto& n : names) {
             if (krv::normalize_gift_name(n) == norm) out.push_back(n);
         }
         return out;
     }
-    std::vector<std::string> entry_names() const override { return names; }
+    std::vector<std::string> entry_names() const override {
+        ++lookups;
+        return names;
+    }
     std::vector<std::string> names = {"Rose", "Max", "Hand Heart"};
+    mutable int lookups = 0;
 };
 
 // Every name is a gift of its own: the announcement is the text's split into name and count.
@@ -168,6 +176,7 @@ TEST_F(CommentHandlerTest, ModeratorCommentsCarryTheModTag) {
 TEST_F(CommentHandlerTest, GiftAnnouncementBecomesAGiftReportOnlyWhenAsked) {
     handler.on_comment(comment_event("ali", "Rose x5", "m1"));
     EXPECT_TRUE(gifts.reports.empty());
+    EXPECT_EQ(catalogue.lookups, 0);  // not even looked for
     EXPECT_EQ(log_lines(), (std::vector<std::string>{"ali: Rose x5 [Herkes] (OKUNUR)"}));
     EXPECT_EQ(reader.spoken.size(), 1u);
 
