@@ -68,9 +68,11 @@ std::size_t remove_atomic_write_leftovers(const std::vector<std::filesystem::pat
         names_by_folder[file.parent_path()].push_back(file.filename());
     }
     std::size_t removed = 0;
-    for (const auto& [folder, names] : names_by_folder) {
+    for (const auto& folder_names : names_by_folder) {
+        // A plain reference: clang 14 cannot capture a structured binding in a lambda.
+        const std::vector<std::filesystem::path>& names = folder_names.second;
         removed += remove_stale_files(
-            folder,
+            folder_names.first,
             [&](const std::filesystem::path& name) {
                 return std::any_of(names.begin(), names.end(), [&](const auto& target_name) {
                     return is_atomic_write_temporary(name, target_name);

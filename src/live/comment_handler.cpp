@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "core/text_fold.h"
@@ -24,26 +25,33 @@ int digit_value(char32_t cp) {
     return static_cast<int>((cp - start) % 10);
 }
 
-// Matches `\s*x\s*(\d+)\s*$` (x in either case) against cps[from..]; the count when it does.
-std::optional<long long> match_count_tail(const std::vector<char32_t>& cps, std::size_t from) {
-    std::size_t i = from;
-    const std::size_t n = cps.size();
-    while (i < n && is_unicode_space(cps[i])) ++i;
-    if (i >= n || (cps[i] != U'x' && cps[i] != U'X')) return std::nullopt;
-    ++i;
-    while (i < n && is_unicode_space(cps[i])) ++i;
+// Where `\s*x\s*(\d+)\s*$` (x in either case) matches a suffix of cps. Blanks, x and digits
+// share no character, so the match is read once from the end: the trailing blanks, the digits,
+// the blanks before them and the x; it then starts anywhere in the run of blanks just before
+// that x (`first` is where the run begins) and nowhere else.
+struct CountTail {
+    std::size_t first = 0;
+    std::size_t x_at = 0;
     long long count = 0;
-    std::size_t digits = 0;
-    while (i < n && is_decimal_digit(cps[i])) {
+};
+std::optional<CountTail> find_count_tail(const std::vector<char32_t>& cps) {
+    std::size_t end = cps.size();
+    while (end > 0 && is_unicode_space(cps[end - 1])) --end;
+    std::size_t digits = end;
+    while (digits > 0 && is_decimal_digit(cps[digits - 1])) --digits;
+    if (digits == end) return std::nullopt;
+    std::size_t x_end = digits;
+    while (x_end > 0 && is_unicode_space(cps[x_end - 1])) --x_end;
+    if (x_end == 0 || (cps[x_end - 1] != U'x' && cps[x_end - 1] != U'X')) return std::nullopt;
+    CountTail tail;
+    tail.x_at = x_end - 1;
+    tail.first = tail.x_at;
+    while (tail.first > 0 && is_unicode_space(cps[tail.first - 1])) --tail.first;
+    for (std::size_t i = digits; i < end; ++i) {
         const int d = digit_value(cps[i]);
-        count = count > (LLONG_MAX - d) / 10 ? LLONG_MAX : count * 10 + d;
-        ++digits;
-        ++i;
+        tail.count = tail.count > (LLONG_MAX - d) / 10 ? LLONG_MAX : tail.count * 10 + d;
     }
-    if (digits == 0) return std::nullopt;
-    while (i < n && is_unicode_space(cps[i])) ++i;
-    if (i != n) return std::nullopt;
-    return count;
+    return tail;
 }
 
 std::string lower(std::string_view text) {
@@ -70,29 +78,24 @@ std::optional<GiftAnnouncement> _parse_gift_from_comment(std::string_view text, 
     const std::vector<char32_t> cps = utf8_decode(trim(text));
     if (cps.empty()) return std::nullopt;
 
-    // The shortest name (at least one character, never a line break) after which the rest matches.
-    std::optional<long long> count;
-    std::size_t name_len = 0;
-    for (std::size_t len = 1; len < cps.size(); ++len) {
-        if (cps[len - 1] == U'\n') break;
-        count = match_count_tail(cps, len);
-        if (count) {
-            name_len = len;
-            break;
-        }
-    }
-    if (!count) return std::nullopt;
-    const std::string name = trim(utf8_encode(std::vector<char32_t>(cps.begin(), cps.begin() + name_len)));
-    if (name.empty() || *count == 0) return std::nullopt;
+    // The shortest name after which the rest matches: at least one character, never a line break.
+    const std::optional<CountTail> tail = find_count_tail(cps);
+    if (!tail) return std::nullopt;
+    const std::size_t name_len = std::max<std::size_t>(tail->first, 1);
+    const auto name_end = cps.begin() + static_cast<std::ptrdiff_t>(name_len);
+    if (name_len > tail->x_at || std::find(cps.begin(), name_end, U'\n') != name_end) return std::nullopt;
+    const long long count = tail->count;
+    const std::string name = trim(utf8_encode(std::vector<char32_t>(cps.begin(), name_end)));
+    if (name.empty() || count == 0) return std::nullopt;
 
     const std::string norm = gifts.normalize_gift_name(name);
     if (!norm.empty()) {
         const std::vector<std::string> listed = gifts.names_by_norm(norm);
-        if (!listed.empty()) return GiftAnnouncement{listed.front().empty() ? name : listed.front(), *count};
+        if (!listed.empty()) return GiftAnnouncement{listed.front().empty() ? name : listed.front(), count};
     }
     const std::string typed = lower(name);
     for (const std::string& entry_name : gifts.entry_names()) {
-        if (lower(trim(entry_name)) == typed) return GiftAnnouncement{entry_name.empty() ? name : entry_name, *count};
+        if (lower(trim(entry_name)) == typed) return GiftAnnouncement{entry_name.empty() ? name : entry_name, count};
     }
     return std::nullopt;
 }
@@ -106,8 +109,9 @@ void CommentHandler::on_comment(const Value& event) {
     const std::string user_key = get_stable_user_key(event, viewer, viewer.user_id);
     if (_p.intake.is_duplicate_comment_event(event, user_key, comment, now)) return;
 
-    if (auto gift = _parse_gift_from_comment(comment, _p.gifts)) {
-        if (setting_truthy(_p.store.setting("gift_from_chat_only"))) {
+    // Looked for only when asked for: a long comment is not read twice for nothing.
+    if (setting_truthy(_p.store.setting("gift_from_chat_only"))) {
+        if (auto gift = _parse_gift_from_comment(comment, _p.gifts)) {
             _p.gift_reports.queue_chat_gift(gift->gift_name, viewer.user_id, gift->count, CHAT_GIFT_WAIT_S);
             return;
         }

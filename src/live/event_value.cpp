@@ -28,7 +28,12 @@ const Value* find_member(const Value::Members& members, std::string_view name) {
 
 }  // namespace
 
+#if defined(__clang__) && __clang_major__ < 15
+// clang 14 cannot evaluate libstdc++'s constexpr std::string constructor: set at start-up there.
+const Value Value::NULL_VALUE;
+#else
 constinit const Value Value::NULL_VALUE;
+#endif
 
 std::uint64_t Value::name_bits(const Members& members) {
     std::uint64_t bits = 0;

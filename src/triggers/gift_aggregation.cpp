@@ -122,7 +122,7 @@ void GiftAggregator::_finalize_pending_gift(const std::string& key) {
         } else if (p.event_hits > 0) {
             delta = 1;
         }
-        if (delta > 0) confirmed += delta;
+        if (delta > 0) confirmed = add_counts(confirmed, delta);
     }
     if (delta == 0) return;
     _logs.append(EventLog::gift, p.user_id + ": " + p.gift_name + " x" + std::to_string(delta));

@@ -41,7 +41,10 @@ void GiftTrigger::handle_gift_trigger(const std::string& gift_name, long long co
         _logs.append(EventLog::gift, "Eslesme yok: " + gift_name + " (id:" + gift_id + ")");
         return;
     }
-    for (const auto& key : target_keys) _gift_totals_by_key[key] += count;
+    for (const auto& key : target_keys) {
+        long long& total = _gift_totals_by_key[key];
+        total = add_counts(total, count);
+    }
 
     std::set<std::string> handled;
     for (const auto& mapping : _state.get_runnable_mappings()) {
@@ -52,7 +55,8 @@ void GiftTrigger::handle_gift_trigger(const std::string& gift_name, long long co
         auto action = _state.get_action_by_id(action_id);
         if (!action || handled.count(action_id)) continue;
         handled.insert(action_id);
-        long long action_total = (_action_fire_counts[action_id] += count);
+        long long& action_total = _action_fire_counts[action_id];
+        action_total = add_counts(action_total, count);
         _logs.append(EventLog::gift, triggered_prefix(*action) + " -> " + gift_name + " x" + std::to_string(count) +
                                          " | Toplam:" + std::to_string(_gift_totals_by_key[gift_key]) + " | Aksiyon:" +
                                          std::to_string(action_total) + " (+" + std::to_string(count) + ")");

@@ -1,4 +1,5 @@
 #pragma once
+#include <climits>
 #include <map>
 #include <string>
 
@@ -8,6 +9,12 @@
 #include "triggers/gift_catalogue.h"
 
 namespace krv {
+
+// A running total of gift counts (never negative): a viewer may announce the largest count there
+// is in chat, so the total stops there instead of overflowing.
+inline long long add_counts(long long total, long long count) {
+    return count > LLONG_MAX - total ? LLONG_MAX : total + count;
+}
 
 // Matches a counted gift to the catalogue, keeps the connection's gift and action totals and
 // queues every enabled action mapped to the gift. UI thread only.

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <random>
 #include <sstream>
 
 #include "speech/chat_gate.h"
@@ -29,16 +30,32 @@ Value comment_event(const std::string& user, const std::string& text, const std:
 
 class Catalogue final : public GiftNameLookup {
 public:
-    std::string normalize_gift_name(std::string_view name) const override { return krv::normalize_gift_name(name); }
+    std::string normalize_gift_name(std::string_view name) const override {
+        ++lookups;
+        return krv::normalize_gift_name(name);
+    }
     std::vector<std::string> names_by_norm(const std::string& norm) const override {
+        ++lookups;
         std::vector<std::string> out;
         for (const auto& n : names) {
             if (krv::normalize_gift_name(n) == norm) out.push_back(n);
         }
         return out;
     }
-    std::vector<std::string> entry_names() const override { return names; }
+    std::vector<std::string> entry_names() const override {
+        ++lookups;
+        return names;
+    }
     std::vector<std::string> names = {"Rose", "Max", "Hand Heart"};
+    mutable int lookups = 0;
+};
+
+// Every name is a gift of its own: the announcement is the text's split into name and count.
+class EveryNameIsAGift final : public GiftNameLookup {
+public:
+    std::string normalize_gift_name(std::string_view name) const override { return std::string(name); }
+    std::vector<std::string> names_by_norm(const std::string& norm) const override { return {norm}; }
+    std::vector<std::string> entry_names() const override { return {}; }
 };
 
 struct GiftReport {
@@ -159,6 +176,7 @@ TEST_F(CommentHandlerTest, ModeratorCommentsCarryTheModTag) {
 TEST_F(CommentHandlerTest, GiftAnnouncementBecomesAGiftReportOnlyWhenAsked) {
     handler.on_comment(comment_event("ali", "Rose x5", "m1"));
     EXPECT_TRUE(gifts.reports.empty());
+    EXPECT_EQ(catalogue.lookups, 0);  // not even looked for
     EXPECT_EQ(log_lines(), (std::vector<std::string>{"ali: Rose x5 [Herkes] (OKUNUR)"}));
     EXPECT_EQ(reader.spoken.size(), 1u);
 
@@ -230,6 +248,121 @@ TEST(ParseGiftFromComment, AnnouncementTable) {
         {"x", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(_parse_gift_from_comment(c.text, catalogue), c.expected) << c.text;
+}
+
+TEST(ParseGiftFromComment, SplitTable) {
+    const EveryNameIsAGift every;
+    struct Case {
+        std::string text;
+        std::optional<GiftAnnouncement> expected;
+    };
+    const std::string spaces(1000, ' ');
+    const std::vector<Case> cases = {
+        {"Rose x x5", GiftAnnouncement{"Rose x", 5}},  // the last x before the digits
+        {"xx5", GiftAnnouncement{"x", 5}},
+        {"x x5", GiftAnnouncement{"x", 5}},
+        {"Maxx3", GiftAnnouncement{"Max", 3}},
+        {"a x 1 x 2", GiftAnnouncement{"a x 1", 2}},
+        {"Rose 5x5", GiftAnnouncement{"Rose 5", 5}},
+        {"Rose x5x", std::nullopt},
+        {"Rose x 5 5", std::nullopt},
+        {"Rose x5 x", std::nullopt},
+        {" x5", std::nullopt},
+        {"Rose x 0001", GiftAnnouncement{"Rose", 1}},
+        {"Rose x000", std::nullopt},
+        {"Rose x" + std::string(30, '9'), GiftAnnouncement{"Rose", LLONG_MAX}},
+        {"Rose x\u0661\u0662", GiftAnnouncement{"Rose", 12}},
+        {"Rose x\U0001D7DB", GiftAnnouncement{"Rose", 3}},  // double-struck three, far into its run
+        {"Rose x\u0968\u0966", GiftAnnouncement{"Rose", 20}},
+        // Only a line feed ends a name; the x and the count may sit on later lines.
+        {"Rose x\n5", GiftAnnouncement{"Rose", 5}},
+        {"Rose \n\n x 5 \n", GiftAnnouncement{"Rose", 5}},
+        {"R\n x5", GiftAnnouncement{"R", 5}},
+        {"Ro\nse x5", std::nullopt},
+        {"Ro\rse x5", GiftAnnouncement{"Ro\rse", 5}},
+        {"Ro\u2028se x5", GiftAnnouncement{"Ro\u2028se", 5}},
+        {"\u2028Rose\u2028x\u20285\u2028", GiftAnnouncement{"Rose", 5}},
+        {"Rose\u0085x5", GiftAnnouncement{"Rose", 5}},
+        {"Rose\x1F"
+         "x5",
+         GiftAnnouncement{"Rose", 5}},
+        {"\xffRose x5", GiftAnnouncement{"\uFFFDRose", 5}},  // an invalid byte reads as U+FFFD
+        {"Rose x5\xff", std::nullopt},
+        // Long runs of blanks, where every shorter name is tried and refused.
+        {"a" + spaces + "x" + spaces + "7", GiftAnnouncement{"a", 7}},
+        {"a" + spaces + spaces + "x7", GiftAnnouncement{"a", 7}},
+        {"x" + spaces + "a", std::nullopt},
+        {"a" + spaces + "\n" + spaces + "x7", GiftAnnouncement{"a", 7}},
+        {"a" + spaces + "b\n" + spaces + "x7", GiftAnnouncement{"a" + spaces + "b", 7}},
+        {"a" + spaces + "b\nc" + spaces + "x7", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(_parse_gift_from_comment(c.text, every), c.expected) << c.text;
+}
+
+// The pattern read literally over characters of known class: trim, then try every name length,
+// shortest first, against "blanks, x, blanks, digits, blanks, end".
+struct Glyph {
+    const char* utf8;
+    enum Kind { other, blank, line_feed, x, digit } kind;
+    int value;
+};
+const std::vector<Glyph> GLYPHS = {
+    {"R", Glyph::other, 0},      {"o", Glyph::other, 0},      {"_", Glyph::other, 0},
+    {"İ", Glyph::other, 0},      {"😀", Glyph::other, 0},      {"\r", Glyph::blank, 0},
+    {" ", Glyph::blank, 0},      {"\t", Glyph::blank, 0},     {"\u3000", Glyph::blank, 0},
+    {"\u00A0", Glyph::blank, 0}, {"\u2028", Glyph::blank, 0}, {"\u0085", Glyph::blank, 0},
+    {"\n", Glyph::line_feed, 0}, {"x", Glyph::x, 0},          {"X", Glyph::x, 0},
+    {"0", Glyph::digit, 0},      {"5", Glyph::digit, 5},      {"9", Glyph::digit, 9},
+    {"\u0663", Glyph::digit, 3}, {"\uFF15", Glyph::digit, 5}, {"\U0001D7DB", Glyph::digit, 3},
+};
+
+std::optional<GiftAnnouncement> reference_split(std::vector<const Glyph*> g) {
+    auto is_blank = [](const Glyph* c) { return c->kind == Glyph::blank || c->kind == Glyph::line_feed; };
+    while (!g.empty() && is_blank(g.front())) g.erase(g.begin());
+    while (!g.empty() && is_blank(g.back())) g.pop_back();
+    for (std::size_t len = 1; len < g.size(); ++len) {
+        if (g[len - 1]->kind == Glyph::line_feed) return std::nullopt;
+        std::size_t i = len;
+        while (i < g.size() && is_blank(g[i])) ++i;
+        if (i == g.size() || g[i]->kind != Glyph::x) continue;
+        ++i;
+        while (i < g.size() && is_blank(g[i])) ++i;
+        long long count = 0;
+        const std::size_t digits_at = i;
+        for (; i < g.size() && g[i]->kind == Glyph::digit; ++i) {
+            count = count > (LLONG_MAX - g[i]->value) / 10 ? LLONG_MAX : count * 10 + g[i]->value;
+        }
+        if (i == digits_at) continue;
+        while (i < g.size() && is_blank(g[i])) ++i;
+        if (i != g.size()) continue;
+        std::size_t end = len;
+        while (end > 0 && is_blank(g[end - 1])) --end;
+        std::string name;
+        for (std::size_t k = 0; k < end; ++k) name += g[k]->utf8;
+        if (count == 0) return std::nullopt;
+        return GiftAnnouncement{name, count};
+    }
+    return std::nullopt;
+}
+
+TEST(ParseGiftFromComment, AgreesWithThePatternOnRandomTexts) {
+    const EveryNameIsAGift every;
+    std::mt19937 rng(30);
+    std::uniform_int_distribution<std::size_t> length(0, 14);
+    std::uniform_int_distribution<std::size_t> pick(0, GLYPHS.size() - 1);
+    int announcements = 0;
+    for (int round = 0; round < 50000; ++round) {
+        std::vector<const Glyph*> glyphs;
+        std::string text;
+        for (std::size_t n = length(rng); n > 0; --n) {
+            glyphs.push_back(&GLYPHS[pick(rng)]);
+            text += glyphs.back()->utf8;
+        }
+        const auto expected = reference_split(glyphs);
+        announcements += expected.has_value();
+        ASSERT_EQ(_parse_gift_from_comment(text, every), expected) << text;
+    }
+    EXPECT_GT(announcements, 500);  // the texts reach the interesting cases
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sstream>
 
 #include "core/scheduler.h"
@@ -125,6 +126,24 @@ TEST_F(GiftAggregationTest, ReportsWithinOneWindowMergeByMaximum) {
     ASSERT_EQ(runner.calls.size(), 1u);
     EXPECT_EQ(runner.calls[0].repeat, 10);
     EXPECT_EQ(agg->pending_count(), 0u);
+}
+
+TEST_F(GiftAggregationTest, TotalsStopAtTheLargestCount) {
+    GiftReport chat;
+    chat.gift_name = "Rose";
+    chat.viewer_id = "ayse";
+    chat.stable_user = "ayse";
+    chat.chat_count = LLONG_MAX;  // "Rose x99999999999999999999" in chat
+    agg->_queue_pending_gift(chat);
+    settle(2.0);
+    chat.chat_count = 5;
+    agg->_queue_pending_gift(chat);
+    settle(2.0);
+    EXPECT_EQ(agg->confirmed_totals().at(pending_gift_key(chat)), LLONG_MAX);
+    EXPECT_EQ(trigger->gift_totals_by_key().at(ROSE_KEY), LLONG_MAX);
+    EXPECT_EQ(trigger->action_fire_counts().at("a1"), LLONG_MAX);
+    ASSERT_EQ(runner.calls.size(), 2u);  // both announcements still run the mapped action
+    EXPECT_EQ(runner.calls[1].repeat, 5);
 }
 
 TEST_F(GiftAggregationTest, MergedReportsKeepTheLatestNonEmptyTexts) {
