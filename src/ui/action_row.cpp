@@ -43,7 +43,6 @@ ActionRow::ActionRow(QWidget* parent, Json action, const ActionRowCommands& comm
     place(v, subtitle_lbl, 10, 0, 6);
 
     auto* grid_holder = new QWidget(this);
-    grid_holder->setAttribute(Qt::WA_TranslucentBackground);
     auto* grid = new QGridLayout(grid_holder);
     grid->setContentsMargins(8, 0, 8, 8);
     grid->setHorizontalSpacing(4);

@@ -202,7 +202,6 @@ QWidget* ChatReadingBox::_build_console() {
           9, 0, 5);
 
     auto* entry_row = new QWidget(console);
-    entry_row->setAttribute(Qt::WA_TranslucentBackground);
     auto* entry_layout = new QHBoxLayout(entry_row);
     entry_layout->setContentsMargins(0, 0, 0, 0);
     entry_layout->setSpacing(5);
@@ -220,7 +219,6 @@ QWidget* ChatReadingBox::_build_console() {
     place(column, tts_test_moderator_chk, 9, 0, 5);
 
     auto* log_row = new QWidget(console);
-    log_row->setAttribute(Qt::WA_TranslucentBackground);
     auto* log_layout = new QHBoxLayout(log_row);
     log_layout->setContentsMargins(0, 0, 0, 0);
     log_layout->addWidget(make_label(log_row, "TEST SONUÇLARI", 9, true, "#9098a3"), 1);

@@ -176,7 +176,6 @@ QFrame* Dashboard::_panel(QWidget* parent, bool scrollable, QWidget** content, i
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* inner = new QWidget(scroll);
-    inner->setAttribute(Qt::WA_TranslucentBackground);
     // By name: a bare rule would strip every button inside the panel of its colour too.
     inner->setObjectName("panelContent");
     inner->setStyleSheet("#panelContent { background: transparent; }");

@@ -22,7 +22,6 @@ constexpr const char* SELECTOR_STYLE = "QPushButton { text-align: left; padding:
 
 QWidget* transparent(QWidget* parent) {
     auto* w = new QWidget(parent);
-    w->setAttribute(Qt::WA_TranslucentBackground);
     return w;
 }
 
@@ -41,7 +40,6 @@ QPushButton* map_button(QWidget* parent, int height) {
 MappingsPanel::MappingsPanel(QWidget* parent, MappingsPanelCommands commands)
     : QWidget(parent), _commands(std::move(commands)) {
     setObjectName("mappings_panel");
-    setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
