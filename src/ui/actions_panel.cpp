@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/dashboard.h"
+#include "ui/fitting_scroll_area.h"
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
 
@@ -39,7 +40,6 @@ ActionsPanel::ActionsPanel(QWidget* parent, const Json& actions, ActionsPanelCom
     disable_all_btn = styled_button(all_row, "TÜMÜNÜ DEVRE DIŞI", 30, "#595959", "#707070");
     for (auto* b : {enable_all_btn, disable_all_btn}) {
         b->setStyleSheet(b->styleSheet() + "QPushButton { padding: 0 4px; }");
-        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         h->addWidget(b, 1);
     }
     connect(enable_all_btn, &QPushButton::clicked, this, [this] {
@@ -142,11 +142,8 @@ void ActionsPanel::_build_form(QVBoxLayout* layout) {
 }
 
 void ActionsPanel::_build_list(QVBoxLayout* layout, const Json& actions) {
-    actions_list = new QScrollArea(this);
+    actions_list = new FittingScrollArea(this);
     actions_list->setObjectName("actions_list");
-    actions_list->setWidgetResizable(true);
-    actions_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    actions_list->setFrameShape(QFrame::NoFrame);
     actions_list->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget(actions_list);
     inner->setObjectName("actionsListContent");
