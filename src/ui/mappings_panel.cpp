@@ -231,6 +231,18 @@ void MappingsPanel::add_mapping_row(const QString& text, const QPixmap& image, s
     _rows->insertWidget(_rows->count() - 1, with_margins(row, 0, 6, 6));
 }
 
+void MappingsPanel::show_last_row() {
+    const auto rows = mappings_list->widget()->findChildren<QFrame*>("mapping_row");
+    if (rows.isEmpty()) return;
+    mappings_list->ensureWidgetVisible(rows.last());
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
+        if (auto* outer = qobject_cast<QScrollArea*>(p)) {
+            outer->ensureWidgetVisible(rows.last());
+            return;
+        }
+    }
+}
+
 EventLogBlock* MappingsPanel::log_block(EventLog log) const {
     switch (log) {
         case EventLog::gift:

@@ -107,4 +107,52 @@ TEST_F(PanelDrawingTest, TheActionListScrolledAfterAddsAndADeletionDrawsOnlyItsR
     EXPECT_EQ(differing_pixels(shown, expected), 0) << "scrolled to " << list;
 }
 
+// Whether all of `w` lies inside what `area` shows.
+bool in_sight(QScrollArea* area, QWidget* w) {
+    const QRect r(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+    return area->viewport()->rect().contains(r);
+}
+
+TEST_F(PanelDrawingTest, ANewMappingRowComesIntoSightAndARemovalKeepsThePanelWhereItWas) {
+    write_state(R"({"actions": [{"id": "a1", "name": "Galaksi", "enabled": true, "keys": "ctrl+1"},
+                                {"id": "a2", "name": "Takip", "enabled": true, "keys": "ctrl+2"}]})");
+    auto launcher = show_dashboard(1280, 780);
+    auto* outer = outer_scroll(launcher->dashboard());
+    ASSERT_EQ(outer->verticalScrollBar()->value(), 0);
+    map(*launcher, MappingForm::gift, "Galaksi", "Galaxy (1000)");
+    map(*launcher, MappingForm::follow, "Takip");
+    map(*launcher, MappingForm::share, "Galaksi");
+    auto rows = launcher->mappings_panel().panel()->findChildren<QFrame*>("mapping_row");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(in_sight(outer, rows.last())) << "the new row is out of sight";
+    auto* bar = outer->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const int at = bar->value();
+    ASSERT_GT(at, 0);
+
+    // Where it was, or as far down as the shorter panel still goes.
+    remove_mapping_row(*launcher, 0);
+    EXPECT_EQ(bar->value(), std::min(at, bar->maximum()));
+    EXPECT_GT(bar->value(), 0);
+}
+
+TEST_F(PanelDrawingTest, ANewActionRowComesIntoSightAndADeletionKeepsTheListWhereItWas) {
+    write_state(R"({"actions": []})");
+    auto launcher = show_dashboard(1280, 780);
+    for (const char* name : {"Bir", "İki", "Üç", "Dört", "Beş"}) {
+        add_action(*launcher, name);
+        auto* panel = launcher->actions_ui().panel();
+        EXPECT_TRUE(in_sight(panel->actions_list, panel->rows().back())) << name << " is out of sight";
+    }
+    auto* panel = launcher->actions_ui().panel();
+    panel->actions_list->verticalScrollBar()->setValue(panel->actions_list->verticalScrollBar()->maximum() / 2);
+    const int at = panel->actions_list->verticalScrollBar()->value();
+    ASSERT_GT(at, 0);
+    panel->rows()[0]->delete_btn->click();
+    settle(100);
+    auto* bar = launcher->actions_ui().panel()->actions_list->verticalScrollBar();
+    EXPECT_EQ(bar->value(), std::min(at, bar->maximum()));
+    EXPECT_GT(bar->value(), 0);
+}
+
 }  // namespace
