@@ -1,7 +1,9 @@
 #include "app/actions_panel_controller.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -14,7 +16,9 @@ void ActionsPanelController::build(QWidget* actions_frame) {
     if (!actions_frame) return;
     auto* layout = qobject_cast<QVBoxLayout*>(actions_frame->layout());
     if (!layout) return;
-    // The old panel may be the sender of the click that asked for this rebuild.
+    // The old panel may be the sender of the click that asked for this rebuild; it goes later.
+    // The list keeps its scroll position across the rebuild.
+    const int kept = _panel ? _panel->actions_list->verticalScrollBar()->value() : 0;
     while (layout->count() > 0) {
         QLayoutItem* item = layout->takeAt(0);
         if (QWidget* w = item->widget()) {
@@ -27,6 +31,9 @@ void ActionsPanelController::build(QWidget* actions_frame) {
     _panel = new ui::ActionsPanel(actions_frame, actions, _commands());
     layout->addWidget(_panel, 1);
     toggle_action_fields();
+    _panel->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);  // the list's height
+    _panel->actions_list->verticalScrollBar()->setValue(kept);
 }
 
 ui::ActionsPanelCommands ActionsPanelController::_commands() {
@@ -90,7 +97,10 @@ void ActionsPanelController::add_action_from_form() {
     form.use_sound = _panel->use_sound_var();
     form.sound = _panel->sound_select_var;
     form.volume = _panel->new_action_volume->value();
+    const std::size_t before = _panel->rows().size();
     _p.commands.add_action_from_form(form);
+    // A new action's row is the last one: scrolled into view.
+    if (_panel && _panel->rows().size() > before) _panel->actions_list->ensureWidgetVisible(_panel->rows().back());
 }
 
 }  // namespace krv

@@ -1,5 +1,6 @@
 #include "app/mappings_panel_controller.h"
 
+#include <QCoreApplication>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,17 +29,14 @@ MappingsPanelController::MappingsPanelController(Parts parts)
                  [this] { _p.build_mappings_panel(); }}) {}
 
 void MappingsPanelController::build(QWidget* panel) {
-    auto* layout = panel->layout();
+    auto* layout = qobject_cast<QBoxLayout*>(panel->layout());
     // Everything but the trailing stretch is the previous build. It goes later, as a button
-    // of it may be the one whose click is rebuilding the panel right now.
+    // of it may be the one whose click is rebuilding the panel right now, and only once the
+    // new panel is shown: the panel's height never collapses, so its scroll position stays.
     for (EventLog log : PANEL_LOGS) _p.logs.attach(log, nullptr);
-    while (layout->count() > 1) {
-        QLayoutItem* item = layout->takeAt(0);
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
+    std::vector<QWidget*> previous;
+    for (int i = 0; i + 1 < layout->count(); ++i) {
+        if (QWidget* w = layout->itemAt(i)->widget()) previous.push_back(w);
     }
 
     ui::MappingsPanelCommands commands;
@@ -47,7 +45,7 @@ void MappingsPanelController::build(QWidget* panel) {
     commands.add_mapping_gift = [this] { add_mapping_gift(); };
     commands.add_mapping_simple = [this](MappingForm form) { add_mapping_simple(mapping_form_trigger(form)); };
     _panel = new ui::MappingsPanel(panel, std::move(commands));
-    qobject_cast<QBoxLayout*>(layout)->insertWidget(layout->count() - 1, _panel);
+    layout->insertWidget(layout->count() - 1, _panel);
 
     // Initial values, anew at every build.
     const auto& entries = _p.catalogue.gift_entries();
@@ -72,6 +70,22 @@ void MappingsPanelController::build(QWidget* panel) {
 
     for (EventLog log : PANEL_LOGS) _p.logs.attach(log, _panel->log_block(log));
     ensure_action_vars();
+    _panel->show();
+    for (QWidget* w : previous) {
+        layout->removeWidget(w);
+        w->hide();
+        w->deleteLater();
+    }
+}
+
+std::size_t MappingsPanelController::_mapping_count() const {
+    return _p.state.read([](const StateStore::Collections& c) { return c.mappings.size(); });
+}
+
+void MappingsPanelController::_show_new_row(std::size_t count_before) {
+    if (!_panel || _mapping_count() <= count_before) return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);  // the new row's place
+    _panel->show_last_row();
 }
 
 void MappingsPanelController::render_mapping_row(const Json& mapping, const Json& actions) {
@@ -129,12 +143,16 @@ void MappingsPanelController::open_action_picker_window(MappingForm form) {
 }
 
 void MappingsPanelController::add_mapping_gift() {
+    const std::size_t before = _mapping_count();
     _commands.add_mapping_gift(_gift_key_map, _gift_select_var, action_select_var(MappingForm::gift));
+    _show_new_row(before);
 }
 
 void MappingsPanelController::add_mapping_simple(const std::string& label) {
     const MappingForm form = form_of_trigger(label);
+    const std::size_t before = _mapping_count();
     _commands.add_mapping_simple(label, action_select_var(form), form == MappingForm::like ? like_min_var() : "");
+    _show_new_row(before);
 }
 
 void MappingsPanelController::delete_mapping(const Json& mapping) {

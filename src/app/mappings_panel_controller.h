@@ -60,6 +60,9 @@ public:
     ui::MappingsPanel* panel() const { return _panel.data(); }
 
 private:
+    std::size_t _mapping_count() const;
+    // After an add, the new (last) row is scrolled into view.
+    void _show_new_row(std::size_t count_before);
     static std::size_t index(MappingForm form) { return static_cast<std::size_t>(form); }
     void render_mapping_row(const Json& mapping, const Json& actions);
     QPixmap _image(const std::string& file);

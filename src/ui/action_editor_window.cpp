@@ -45,7 +45,6 @@ ActionEditorWindow::ActionEditorWindow(QWidget* parent, const Json& action, Acti
     place(v, name_entry, 0, 6, 6, Qt::AlignHCenter);
 
     auto* cards = new QWidget(this);
-    cards->setAttribute(Qt::WA_TranslucentBackground);
     auto* c = new QVBoxLayout(cards);
     c->setContentsMargins(16, 6, 16, 6);
     c->setSpacing(0);
@@ -75,7 +74,6 @@ ActionEditorWindow::ActionEditorWindow(QWidget* parent, const Json& action, Acti
     connect(sound_btn, &QPushButton::clicked, this, [this] { call(_commands.open_sound_picker); });
     place(ss, sound_btn, 0, 4, 4);
     auto* row = new QWidget(sound_section);
-    row->setAttribute(Qt::WA_TranslucentBackground);
     auto* rl = new QHBoxLayout(row);
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(4);
@@ -133,7 +131,6 @@ QWidget* ActionEditorWindow::_card(QWidget* parent, const char* title, QCheckBox
     h->addWidget(*check);
     place(v, header, 8, 8, 6);
     *section = new QWidget(card);
-    (*section)->setAttribute(Qt::WA_TranslucentBackground);
     auto* s = new QVBoxLayout(*section);
     s->setContentsMargins(12, 0, 12, 10);
     s->setSpacing(0);

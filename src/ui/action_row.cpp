@@ -8,18 +8,18 @@
 #include "ui/dashboard.h"
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
+#include "ui/wrapping_button.h"
 
 namespace krv::ui {
 
 namespace {
 
 QPushButton* row_button(QWidget* parent, const char* text, int height, const QString& colour, const QString& hover) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    // Four buttons share a line in a narrow panel: small text and small padding.
+    // Four buttons share a line in a narrow panel: small text and padding, and a text of two
+    // words takes two lines rather than losing letters.
+    auto* b = new WrappingButton(QString::fromUtf8(text), parent);
     b->setStyleSheet(button_style(colour, hover, height) + "QPushButton { padding: 0 4px; }");
     b->setFont(QFont(TEXT_FONT, 8));
-    b->setMinimumWidth(0);
-    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return b;
 }
 
@@ -36,14 +36,14 @@ ActionRow::ActionRow(QWidget* parent, Json action, const ActionRowCommands& comm
 
     title_lbl = make_label(this, QString::fromStdString(action_row_title(_action)), 13, true);
     title_lbl->setObjectName("action_title_lbl");
-    place(v, title_lbl, 10, 6, 0, Qt::AlignLeft);
+    title_lbl->setWordWrap(true);
+    place(v, title_lbl, 10, 6, 0);
     subtitle_lbl = make_label(this, QString::fromStdString(action_row_subtitle(_action)), 10, false, "gray");
     subtitle_lbl->setObjectName("action_subtitle_lbl");
     subtitle_lbl->setWordWrap(true);  // a long key text is shown whole
     place(v, subtitle_lbl, 10, 0, 6);
 
     auto* grid_holder = new QWidget(this);
-    grid_holder->setAttribute(Qt::WA_TranslucentBackground);
     auto* grid = new QGridLayout(grid_holder);
     grid->setContentsMargins(8, 0, 8, 8);
     grid->setHorizontalSpacing(4);

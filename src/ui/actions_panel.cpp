@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/dashboard.h"
+#include "ui/fitting_scroll_area.h"
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
 
@@ -18,7 +19,6 @@ namespace krv::ui {
 ActionsPanel::ActionsPanel(QWidget* parent, const Json& actions, ActionsPanelCommands commands)
     : QWidget(parent), _commands(std::move(commands)) {
     setObjectName("actions_panel");
-    setAttribute(Qt::WA_TranslucentBackground);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -33,7 +33,6 @@ ActionsPanel::ActionsPanel(QWidget* parent, const Json& actions, ActionsPanelCom
     place(v, profile_transfer_btn, 14, 0, 6);
 
     auto* all_row = new QWidget(this);
-    all_row->setAttribute(Qt::WA_TranslucentBackground);
     auto* h = new QHBoxLayout(all_row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);  // 4 px on each side of the gap
@@ -41,7 +40,6 @@ ActionsPanel::ActionsPanel(QWidget* parent, const Json& actions, ActionsPanelCom
     disable_all_btn = styled_button(all_row, "TÜMÜNÜ DEVRE DIŞI", 30, "#595959", "#707070");
     for (auto* b : {enable_all_btn, disable_all_btn}) {
         b->setStyleSheet(b->styleSheet() + "QPushButton { padding: 0 4px; }");
-        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         h->addWidget(b, 1);
     }
     connect(enable_all_btn, &QPushButton::clicked, this, [this] {
@@ -75,7 +73,6 @@ void ActionsPanel::_build_form(QVBoxLayout* layout) {
 
     keys_frame = new QWidget(new_action_form);
     keys_frame->setObjectName("keys_frame");
-    keys_frame->setAttribute(Qt::WA_TranslucentBackground);
     auto* k = new QVBoxLayout(keys_frame);
     k->setContentsMargins(10, 0, 10, 6);
     k->setSpacing(0);
@@ -97,7 +94,6 @@ void ActionsPanel::_build_form(QVBoxLayout* layout) {
 
     sound_frame = new QWidget(new_action_form);
     sound_frame->setObjectName("sound_frame");
-    sound_frame->setAttribute(Qt::WA_TranslucentBackground);
     auto* s = new QVBoxLayout(sound_frame);
     s->setContentsMargins(10, 0, 10, 8);
     s->setSpacing(0);
@@ -109,7 +105,6 @@ void ActionsPanel::_build_form(QVBoxLayout* layout) {
     connect(new_action_sound_btn, &QPushButton::clicked, this, [this] { call(_commands.open_sound_picker_window); });
     place(s, new_action_sound_btn, 0, 0, 6);
     sound_file_actions = new QWidget(sound_frame);
-    sound_file_actions->setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(sound_file_actions);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
@@ -147,11 +142,8 @@ void ActionsPanel::_build_form(QVBoxLayout* layout) {
 }
 
 void ActionsPanel::_build_list(QVBoxLayout* layout, const Json& actions) {
-    actions_list = new QScrollArea(this);
+    actions_list = new FittingScrollArea(this);
     actions_list->setObjectName("actions_list");
-    actions_list->setWidgetResizable(true);
-    actions_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    actions_list->setFrameShape(QFrame::NoFrame);
     actions_list->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget(actions_list);
     inner->setObjectName("actionsListContent");

@@ -17,6 +17,7 @@
 #include "ui/event_log_block.h"
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
+#include "ui/wrapping_button.h"
 
 namespace krv::ui {
 
@@ -24,25 +25,31 @@ namespace {
 
 constexpr const char* HINT = "#9aa0a6";
 
-// Wrapped text keeps its own alignment: an aligned layout item would lose the height it needs.
-QLabel* wrapped(QWidget* parent, const QString& text, int point_size, const QString& colour, int width,
-                Qt::Alignment align) {
-    auto* l = make_label(parent, text, point_size, false, colour);
+// Wrapped text no wider than `width`, at its alignment inside a row of its own: a row hands the
+// label the width it really gets, so the label asks for the height of its lines at that width
+// (a column would ask at the column's full width and cut the lines beyond the first).
+QWidget* wrapped(QWidget* parent, const QString& text, int point_size, const QString& colour, int width,
+                 Qt::Alignment align, bool bold = false) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    auto* l = make_label(row, text, point_size, bold, colour);
     l->setWordWrap(true);
     l->setMaximumWidth(width);
     l->setAlignment(align);
     l->setMinimumWidth(0);
-    return l;
+    if (align & (Qt::AlignHCenter | Qt::AlignRight)) h->addStretch();
+    h->addWidget(l, 1);
+    if (align & (Qt::AlignHCenter | Qt::AlignLeft)) h->addStretch();
+    return row;
 }
 
-// A narrow panel clips a long option text instead of widening past its scroll view; the
-// whole text stays in the tool tip.
+// A narrow panel breaks a long option text into lines; the whole text is also the tool tip.
 template <class Button>
 Button* option(QWidget* parent, const QString& text) {
-    auto* b = new Button(text, parent);
+    auto* b = new Wrapping<Button>(text, parent);
     b->setToolTip(text);
-    b->setMinimumWidth(0);
-    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return b;
 }
 
@@ -105,7 +112,6 @@ ChatReadingBox::ChatReadingBox(QWidget* parent, const ChatReadingInitial& initia
                   310, Qt::AlignHCenter),
           10, 0, 6);
     tts_enable_chk = option<QCheckBox>(this, "Aktif Et");
-    tts_enable_chk->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     tts_enable_chk->setChecked(initial.enabled);
     place(column, tts_enable_chk, 0, 4, 4, Qt::AlignHCenter);
     tts_status_lbl = make_label(this, "", 10, true);
@@ -139,19 +145,19 @@ ChatReadingBox::ChatReadingBox(QWidget* parent, const ChatReadingInitial& initia
     for (const auto& t : initial.blocked_terms) terms << QString::fromStdString(t);
     tts_blocked_terms_box->setPlainText(terms.join('\n'));
     place(column, tts_blocked_terms_box, 10, 0, 4);
-    save_terms_btn = new QPushButton("KÜFÜR LİSTESİNİ KAYDET", this);
-    save_terms_btn->setFixedHeight(28);
+    save_terms_btn = new WrappingButton(QStringLiteral("KÜFÜR LİSTESİNİ KAYDET"), this);
+    save_terms_btn->setMinimumHeight(28);  // more when its text wraps
     place(column, save_terms_btn, 10, 0, 8);
 
     place(column, make_label(this, "TTS Motoru", 10, false, "gray"), 0, 4, 0, Qt::AlignHCenter);
-    place(column, make_label(this, "Türkçe Otomatik - Edge", 12, true, "#2ecc71"), 10, 2, 2, left);
+    place(column, wrapped(this, "Türkçe Otomatik - Edge", 12, "#2ecc71", QWIDGETSIZE_MAX, left, true), 10, 2, 2);
     place(column, make_label(this, "Ses: Emel Neural (Sabit)", 9, false, HINT), 10, 0, 4, left);
     tts_engine_status_lbl = make_label(this, "", 9, true);
     tts_engine_status_lbl->setWordWrap(true);
     tts_engine_status_lbl->setMinimumWidth(0);
     place(column, tts_engine_status_lbl, 10, 0, 4);
-    tts_voice_test_btn = new QPushButton("TÜRKÇE SESİ TEST ET", this);
-    tts_voice_test_btn->setFixedHeight(28);
+    tts_voice_test_btn = new WrappingButton(QStringLiteral("TÜRKÇE SESİ TEST ET"), this);
+    tts_voice_test_btn->setMinimumHeight(28);  // more when its text wraps
     place(column, tts_voice_test_btn, 10, 0, 8);
     place(column, _build_console(), 10, 2, 10);
 
@@ -163,7 +169,8 @@ ChatReadingBox::ChatReadingBox(QWidget* parent, const ChatReadingInitial& initia
     place(column, tts_rate_slider, 10, 2, 2);
     tts_rate_value_lbl = value_label(this);
     place(column, tts_rate_value_lbl, 10, 0, 6, left);
-    place(column, make_label(this, "Ses Kalınlığı / İnceliği (Pitch)", 10, false, "gray"), 0, 2, 0, Qt::AlignHCenter);
+    place(column, wrapped(this, "Ses Kalınlığı / İnceliği (Pitch)", 10, "gray", QWIDGETSIZE_MAX, Qt::AlignHCenter), 10,
+          2, 0);
     tts_pitch_slider = slider(this, -50, 50, initial.pitch);
     place(column, tts_pitch_slider, 10, 2, 2);
     tts_pitch_value_lbl = value_label(this);
@@ -202,7 +209,6 @@ QWidget* ChatReadingBox::_build_console() {
           9, 0, 5);
 
     auto* entry_row = new QWidget(console);
-    entry_row->setAttribute(Qt::WA_TranslucentBackground);
     auto* entry_layout = new QHBoxLayout(entry_row);
     entry_layout->setContentsMargins(0, 0, 0, 0);
     entry_layout->setSpacing(5);
@@ -220,12 +226,11 @@ QWidget* ChatReadingBox::_build_console() {
     place(column, tts_test_moderator_chk, 9, 0, 5);
 
     auto* log_row = new QWidget(console);
-    log_row->setAttribute(Qt::WA_TranslucentBackground);
     auto* log_layout = new QHBoxLayout(log_row);
     log_layout->setContentsMargins(0, 0, 0, 0);
     log_layout->addWidget(make_label(log_row, "TEST SONUÇLARI", 9, true, "#9098a3"), 1);
     clear_test_log_btn = new QPushButton("Temizle", log_row);
-    clear_test_log_btn->setFixedSize(60, 22);
+    clear_test_log_btn->setFixedHeight(22);  // as wide as its text needs
     clear_test_log_btn->setStyleSheet(button_style("#3c3c3c", "#4b4b4b"));
     log_layout->addWidget(clear_test_log_btn);
     place(column, log_row, 9, 0, 3);

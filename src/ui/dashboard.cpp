@@ -8,8 +8,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/fitting_scroll_area.h"
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
+#include "ui/wrapping_button.h"
 
 namespace krv::ui {
 
@@ -19,12 +21,13 @@ QString button_style(const QString& colour, const QString& hover, int height) {
                     "QPushButton:hover { background: %2; }"
                     "QPushButton:disabled { background: %1; color: #bdbdbd; }")
                     .arg(colour, hover.isEmpty() ? colour : hover);
-    if (height > 0) s += QString("QPushButton { min-height: %1px; max-height: %1px; padding: 0 12px; }").arg(height);
+    // The height is a floor: a text that wraps in a narrow panel takes the lines it needs.
+    if (height > 0) s += QString("QPushButton { min-height: %1px; padding: 0 12px; }").arg(height);
     return s;
 }
 
 QPushButton* styled_button(QWidget* parent, const char* text, int height, const QString& colour, const QString& hover) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    auto* b = new WrappingButton(QString::fromUtf8(text), parent);
     b->setStyleSheet(button_style(colour, hover, height));
     return b;
 }
@@ -126,15 +129,14 @@ Dashboard::Dashboard(QWidget* parent, const std::string& tiktok_username, const 
     QWidget* general_content = nullptr;
     QWidget* mappings_content = nullptr;
     QWidget* actions_content = nullptr;
-    // The general and actions panels share the width the mappings panel leaves; that one asks
-    // for its 520 px and gives way only when the window is too narrow for all three.
-    panels->addWidget(_panel(content, true, &general_content, PANEL_REQUESTED_WIDTH), 1);
-    actions_frame = _panel(content, false, &actions_content, PANEL_REQUESTED_WIDTH);
+    // Each panel gets at least what its content needs while the window allows; the mappings
+    // panel asks for 520 px and loses width before the other two as the window narrows.
+    panels->addWidget(_panel(content, true, &general_content, 0), 1);
+    actions_frame = _panel(content, false, &actions_content, 0);
     panels->addWidget(actions_frame, 1);
     mappings_scroll = _panel(content, true, &mappings_content, MAPPINGS_REQUESTED_WIDTH);
     mappings_scroll->setObjectName("mappings_scroll");
     mappings_scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    mappings_scroll->setMinimumWidth(MAPPINGS_MIN_WIDTH);
     panels->addWidget(mappings_scroll, 0);
     general_frame = general_content;
     mappings_frame = mappings_content;
@@ -145,11 +147,15 @@ Dashboard::Dashboard(QWidget* parent, const std::string& tiktok_username, const 
 
 namespace {
 
-// A panel frame that asks for a set width; the layout may give it more or less.
+// A panel frame that asks for a set width (0: what its content asks for); the layout may give
+// it more, or less down to what its content needs.
 class PanelFrame final : public QFrame {
 public:
     PanelFrame(QWidget* parent, int requested_width) : QFrame(parent), _width(requested_width) {}
-    QSize sizeHint() const override { return {_width, QFrame::sizeHint().height()}; }
+    QSize sizeHint() const override {
+        const QSize natural = QFrame::sizeHint();
+        return {_width > 0 ? std::max(_width, minimumSizeHint().width()) : natural.width(), natural.height()};
+    }
 
 private:
     int _width;
@@ -159,7 +165,6 @@ private:
 
 QFrame* Dashboard::_panel(QWidget* parent, bool scrollable, QWidget** content, int requested_width) {
     auto* frame = new PanelFrame(parent, requested_width);
-    frame->setMinimumWidth(std::min(requested_width, MAPPINGS_MIN_WIDTH));
     frame->setProperty("role", "panel");
     frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(frame);
@@ -170,13 +175,8 @@ QFrame* Dashboard::_panel(QWidget* parent, bool scrollable, QWidget** content, i
         *content = frame;
         return frame;
     }
-    auto* scroll = new QScrollArea(frame);
-    scroll->setWidgetResizable(true);
-    // Content wider than a narrow window's panel scrolls sideways rather than being cut off.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = new FittingScrollArea(frame);
     auto* inner = new QWidget(scroll);
-    inner->setAttribute(Qt::WA_TranslucentBackground);
     // By name: a bare rule would strip every button inside the panel of its colour too.
     inner->setObjectName("panelContent");
     inner->setStyleSheet("#panelContent { background: transparent; }");

@@ -51,9 +51,7 @@ public:
     // The mappings panel's outer (scrolling) frame, whose content is mappings_frame.
     QFrame* mappings_scroll = nullptr;
 
-    static constexpr int PANEL_REQUESTED_WIDTH = 200;
     static constexpr int MAPPINGS_REQUESTED_WIDTH = 520;
-    static constexpr int MAPPINGS_MIN_WIDTH = 340;
 
 private:
     QFrame* _panel(QWidget* parent, bool scrollable, QWidget** content, int requested_width);

@@ -18,7 +18,6 @@ EventLogBlock::EventLogBlock(const QString& heading, int box_height, QWidget* pa
     column->setContentsMargins(0, 0, 0, 0);
 
     auto* row = new QWidget(this);
-    row->setAttribute(Qt::WA_TranslucentBackground);
     auto* row_layout = new QHBoxLayout(row);
     row_layout->setContentsMargins(SIDE_MARGIN, 0, SIDE_MARGIN, 0);
     _heading = new QLabel(heading, row);

@@ -10,8 +10,10 @@
 
 #include "ui/dashboard.h"
 #include "ui/event_log_view.h"
+#include "ui/fitting_scroll_area.h"
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
+#include "ui/wrapping_button.h"
 
 namespace krv::ui {
 
@@ -22,7 +24,6 @@ constexpr const char* SELECTOR_STYLE = "QPushButton { text-align: left; padding:
 
 QWidget* transparent(QWidget* parent) {
     auto* w = new QWidget(parent);
-    w->setAttribute(Qt::WA_TranslucentBackground);
     return w;
 }
 
@@ -41,13 +42,13 @@ QPushButton* map_button(QWidget* parent, int height) {
 MappingsPanel::MappingsPanel(QWidget* parent, MappingsPanelCommands commands)
     : QWidget(parent), _commands(std::move(commands)) {
     setObjectName("mappings_panel");
-    setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     title_lbl = make_label(this, QStringLiteral("OLAY -> AKSİYON"), 16, true);
     title_lbl->setAlignment(Qt::AlignHCenter);
+    title_lbl->setWordWrap(true);  // the panel that gives way first breaks its title rather than cutting it
     place(column, title_lbl, 0, 14, 6);
 
     // The card grid: one stretching column, one card per row.
@@ -67,11 +68,8 @@ MappingsPanel::MappingsPanel(QWidget* parent, MappingsPanelCommands commands)
     column->addWidget(grid);
 
     // The mapping list: its own scrolling area of the default size, growing with the panel.
-    mappings_list = new QScrollArea(this);
+    mappings_list = new FittingScrollArea(this);
     mappings_list->setObjectName("mappings_list");
-    mappings_list->setWidgetResizable(true);
-    mappings_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    mappings_list->setFrameShape(QFrame::NoFrame);
     mappings_list->setMinimumHeight(200);
     auto* rows = transparent(mappings_list);
     rows->setObjectName("mappings_rows");
@@ -100,7 +98,7 @@ MappingsPanel::MappingsPanel(QWidget* parent, MappingsPanelCommands commands)
 }
 
 QPushButton* MappingsPanel::_selector_button(QWidget* parent) {
-    auto* b = new QPushButton(parent);
+    auto* b = new WrappingButton(parent);
     b->setStyleSheet(SELECTOR_STYLE);
     return b;
 }
@@ -118,7 +116,9 @@ QWidget* MappingsPanel::_card(MappingForm form, const QString& title) {
     header->setStyleSheet("#card_header { background: #1a1a1a; border-radius: 8px; }");
     auto* hv = new QVBoxLayout(header);
     hv->setContentsMargins(10, 6, 10, 6);
-    hv->addWidget(make_label(header, title, 12, true), 0, Qt::AlignLeft);
+    auto* title_text = make_label(header, title, 12, true);
+    title_text->setWordWrap(true);  // a narrow panel breaks the card's title rather than cutting it
+    hv->addWidget(title_text);
     place(v, header, 8, 8, 6);
 
     auto* action_btn = _selector_button(card);
@@ -216,8 +216,9 @@ void MappingsPanel::add_mapping_row(const QString& text, const QPixmap& image, s
     }
     auto* label = make_label(line, text, 12, true);
     label->setObjectName("mapping_row_lbl");
-    h->addWidget(label);
-    place(v, line, 10, 6, 6, Qt::AlignLeft);
+    label->setWordWrap(true);  // a narrow panel breaks the row's text rather than cutting it
+    h->addWidget(label, 1);
+    place(v, line, 10, 6, 6);
 
     auto* remove = new QPushButton(QStringLiteral("KALDIR"), row);
     remove->setObjectName("mapping_remove_btn");
@@ -228,6 +229,18 @@ void MappingsPanel::add_mapping_row(const QString& text, const QPixmap& image, s
     });
     place(v, remove, 10, 0, 8, Qt::AlignRight);
     _rows->insertWidget(_rows->count() - 1, with_margins(row, 0, 6, 6));
+}
+
+void MappingsPanel::show_last_row() {
+    const auto rows = mappings_list->widget()->findChildren<QFrame*>("mapping_row");
+    if (rows.isEmpty()) return;
+    mappings_list->ensureWidgetVisible(rows.last());
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
+        if (auto* outer = qobject_cast<QScrollArea*>(p)) {
+            outer->ensureWidgetVisible(rows.last());
+            return;
+        }
+    }
 }
 
 EventLogBlock* MappingsPanel::log_block(EventLog log) const {

@@ -41,6 +41,8 @@ public:
     // One row per mapping in list order; none at all shows "Henüz eşleştirme yok.".
     void add_mapping_row(const QString& text, const QPixmap& image, std::function<void()> on_delete);
     void show_no_mappings();
+    // Scrolls the list, and the scroll area holding the panel, to the last mapping row.
+    void show_last_row();
 
     EventLogBlock* log_block(EventLog log) const;
     QPushButton* action_select_btn(MappingForm form) const { return _action_btns[index(form)]; }

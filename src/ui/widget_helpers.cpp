@@ -19,7 +19,6 @@ QLabel* make_label(QWidget* parent, const QString& text, int point_size, bool bo
 
 QWidget* with_margins(QWidget* w, int x, int above, int below, Qt::Alignment align) {
     auto* holder = new QWidget(w->parentWidget());
-    holder->setAttribute(Qt::WA_TranslucentBackground);
     auto* h = new QVBoxLayout(holder);
     h->setContentsMargins(x, above, x, below);
     h->setSpacing(0);

@@ -1,5 +1,5 @@
-// The whole dashboard: all three panels built at set-up, their widths at the default and the
-// smallest window size, and which logs a mappings rebuild empties.
+// The whole dashboard: all three panels built at set-up, how they share the width at the
+// default and the smallest window size, and which logs a mappings rebuild empties.
 #include <QPlainTextEdit>
 #include <cstdlib>
 
@@ -26,7 +26,7 @@ protected:
 
 }  // namespace
 
-TEST_F(DashboardPanelsTest, AllThreePanelsAreBuiltAndTheMappingsPanelAsksFor520Pixels) {
+TEST_F(DashboardPanelsTest, AllThreePanelsAreBuiltAndTheMappingsPanelGivesWayFirst) {
     write_signin("yayinci@krv.local", service.password);
     write_state(R"json({"actions": [{"id": "a1", "name": "Gül", "enabled": true, "keys": "ctrl+1"}],
                         "mappings": [{"id": "m1", "trigger_type": "Hediye",
@@ -52,20 +52,30 @@ TEST_F(DashboardPanelsTest, AllThreePanelsAreBuiltAndTheMappingsPanelAsksFor520P
     pump(100);
     screenshot(*launcher, "dashboard-1280x780.png");
     const QWidget* general = d->general_frame->parentWidget()->parentWidget()->parentWidget();
-    EXPECT_EQ(d->sidebar->width(), 300);
-    EXPECT_EQ(d->mappings_scroll->width(), 520);
-    EXPECT_EQ(general->width(), d->actions_frame->width());
+    const QWidget* actions = d->actions_frame;
+    const QWidget* mappings = d->mappings_scroll;
+    // Every panel has at least the width its content needs; the mappings panel asks for 520 px.
+    const auto each_panel_fits = [&](const char* at) {
+        EXPECT_EQ(d->sidebar->width(), 300) << at;
+        for (const QWidget* p : {general, actions, mappings}) {
+            EXPECT_GE(p->width(), p->minimumSizeHint().width()) << at << " " << p->objectName().toStdString();
+        }
+        EXPECT_LE(mappings->width(), krv::ui::Dashboard::MAPPINGS_REQUESTED_WIDTH) << at;
+        EXPECT_LE(mappings->geometry().right(), d->main->width() - 20) << at;
+    };
+    each_panel_fits("1280x780");
     EXPECT_EQ(d->mappings_scroll->property("role"), "panel");
+    const int general_wide = general->width(), actions_wide = actions->width(), mappings_wide = mappings->width();
 
     root.resize(1100, 700);
     pump(100);
     screenshot(*launcher, "dashboard-1100x700.png");
     EXPECT_EQ(root.width(), 1100);
-    // Too narrow for all three requests: the mappings panel gives way down to its minimum.
-    EXPECT_EQ(d->mappings_scroll->width(), krv::ui::Dashboard::MAPPINGS_MIN_WIDTH);
-    EXPECT_EQ(general->width(), krv::ui::Dashboard::PANEL_REQUESTED_WIDTH);
-    EXPECT_EQ(d->actions_frame->width(), krv::ui::Dashboard::PANEL_REQUESTED_WIDTH);
-    EXPECT_LE(d->mappings_scroll->geometry().right(), d->main->width() - 20);
+    EXPECT_EQ(d->sidebar->width(), 300);
+    EXPECT_LE(mappings->geometry().right(), d->main->width() - 20);
+    // Too narrow for all three requests: the mappings panel gives way before the other two.
+    EXPECT_LT(mappings->width(), mappings_wide);
+    EXPECT_GE(mappings_wide - mappings->width(), (general_wide - general->width()) + (actions_wide - actions->width()));
 }
 
 TEST_F(DashboardPanelsTest, AMappingChangeEmptiesTheFiveEventLogsButNotTheCommentLog) {
