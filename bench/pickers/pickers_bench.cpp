@@ -1,7 +1,7 @@
 // One filter run of each picker over its whole list (key 315, gift 155, sound 600 names):
 // the time from the change of the search entry until the first page of matches is in the
 // window and painted. A UI-loop turn must stay within one 60 Hz frame (16.7 ms). The
-// batch-rendered pickers wait the Part's 1 ms timer before their first rows; that wait is
+// batch-rendered pickers wait their 1 ms batch timer before their first rows; that wait is
 // part of the figure. The filter alone is measured as well.
 #include <benchmark/benchmark.h>
 

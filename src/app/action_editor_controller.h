@@ -14,14 +14,14 @@ namespace krv {
 // commands and closes it (stopping any preview). UI thread only.
 class ActionEditorController {
 public:
-    struct Parts {
+    struct Deps {
         ActionCommands& commands;
         sound::SoundPreview& preview;
         sound::SoundImporter& importer;
         std::function<PickerWindows&()> pickers;
     };
 
-    explicit ActionEditorController(Parts parts) : _p(std::move(parts)) {}
+    explicit ActionEditorController(Deps deps) : _p(std::move(deps)) {}
 
     void open_action_modal(const Json& action, QWidget* parent);
     ui::ActionEditorWindow* window() const { return _window.data(); }
@@ -29,7 +29,7 @@ public:
 private:
     void _save(const Json& action);
 
-    Parts _p;
+    Deps _p;
     QPointer<ui::ActionEditorWindow> _window;
 };
 

@@ -20,7 +20,7 @@ namespace krv {
 // pickers. UI thread only.
 class ActionsPanelController {
 public:
-    struct Parts {
+    struct Deps {
         const StateStore& state;
         ActionCommands& commands;
         ActionTests& tests;
@@ -32,7 +32,7 @@ public:
         std::function<void(const Json&)> open_action_modal;
     };
 
-    explicit ActionsPanelController(Parts parts) : _p(std::move(parts)) {}
+    explicit ActionsPanelController(Deps deps) : _p(std::move(deps)) {}
 
     // Replaces everything inside the panel frame with a panel built from the action list.
     void build(QWidget* actions_frame);
@@ -45,7 +45,7 @@ public:
 private:
     ui::ActionsPanelCommands _commands();
 
-    Parts _p;
+    Deps _p;
     QPointer<ui::ActionsPanel> _panel;
 };
 

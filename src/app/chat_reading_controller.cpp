@@ -29,7 +29,7 @@ int slider_start(const Json& v, double scale, int lo, int hi, int fallback) {
 
 }  // namespace
 
-ChatReadingController::ChatReadingController(Parts parts) : _p(parts) {
+ChatReadingController::ChatReadingController(Deps deps) : _p(deps) {
     QObject::connect(&_refresh, &QTimer::timeout, [this] { _tts_status_tick(); });
 }
 

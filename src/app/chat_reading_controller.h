@@ -22,7 +22,7 @@ namespace krv {
 // (once a second and whenever the speech parts ask). UI thread only.
 class ChatReadingController final : public speech::SpeechStatusView {
 public:
-    struct Parts {
+    struct Deps {
         StateStore& state;
         speech::ChatReadingSettings& settings;
         speech::SpeechWorker& worker;
@@ -34,7 +34,7 @@ public:
         const std::atomic<bool>& internet_online;
     };
 
-    explicit ChatReadingController(Parts parts);
+    explicit ChatReadingController(Deps deps);
 
     // Adds a new box to the panel's layout, before its last item, and sets its labels.
     void build(QWidget* panel, QVBoxLayout* layout);
@@ -55,7 +55,7 @@ public:
 private:
     void _tts_status_tick();
 
-    Parts _p;
+    Deps _p;
     QPointer<ui::ChatReadingBox> _box;
     QTimer _refresh;
 };

@@ -69,22 +69,22 @@ KorvaneLauncher::KorvaneLauncher(Options options)
       _voxora(speech::voxora_search_folders(_paths), _diagnostics, speech::voxora_install_folder(_paths)),
       _speech_engine(_speech_ctx, _voxora, _speech_output),
       _tts(_speech_ctx, _speech_engine),
-      _voxora_update({.voxora = _voxora,
-                      .engine = _speech_engine,
-                      .worker = _tts,
-                      .state = _state,
-                      .ui = _ui_tasks,
-                      .clock = _clock,
-                      .internet_online = _internet.internet_online_flag(),
-                      .app_closing = _app_closing,
-                      .view = _update_labels},
-                     {.tool = options.voxora_update_tool.empty() ? speech::voxora_update_tool(_paths)
-                                                                 : options.voxora_update_tool,
-                      .install_dir = speech::voxora_install_folder(_paths),
-                      .service_url = _services.service_url,
-                      .public_key = _services.update_public_key,
-                      .ca_bundle = _services.ca_bundle,
-                      .time_limit_s = options.voxora_update_time_limit_s}),
+      _voxora_update(
+          {.voxora = _voxora,
+           .engine = _speech_engine,
+           .worker = _tts,
+           .state = _state,
+           .ui = _ui_tasks,
+           .clock = _clock,
+           .internet_online = _internet.internet_online_flag(),
+           .app_closing = _app_closing,
+           .view = _update_labels},
+          {.tool = options.voxora_update_tool.empty() ? speech::voxora_update_tool(_paths) : options.voxora_update_tool,
+           .install_dir = speech::voxora_install_folder(_paths),
+           .service_url = _services.service_url,
+           .public_key = _services.update_public_key,
+           .ca_bundle = _services.ca_bundle,
+           .time_limit_s = options.voxora_update_time_limit_s}),
       _live_clients(_services, _paths.program_dir, _diagnostics),
       _connection(_live_clients, _scheduler, _ui_tasks, _state, _notices, _logs, _intake,
                   live::ConnectionHooks{
@@ -94,37 +94,38 @@ KorvaneLauncher::KorvaneLauncher(Options options)
                       .reset_connection_state = [this] { _reset_connection_state(); },
                   },
                   _diagnostics) {
-    // 1. Application identity (Windows groups the taskbar by it).
+    // Application identity (Windows groups the taskbar by it).
 #ifdef _WIN32
     SetCurrentProcessExplicitAppUserModelID(std::wstring(WINDOWS_APP_ID.begin(), WINDOWS_APP_ID.end()).c_str());
 #endif
-    // 2. Main window.
+    // Main window.
     _root->setWindowTitle(QString::fromStdString(APP_WINDOW_TITLE));
     _root->resize(1280, 780);
     _root->setMinimumSize(1100, 700);
     _load_window_icons();
-    // 3. Close button.
+    // Close button.
     _root->set_close_handler([this] { on_app_close(); });
     _speech_labels.bind([this] { _chat_reading_ui.update_tts_status_label(); },
                         [this] { _chat_reading_ui.update_tts_engine_status(); });
     _update_labels.bind([this](const std::string& text) { notify(text); },
                         [this] { _chat_reading_ui.show_update_checking(); },
                         [this] { _chat_reading_ui.update_tts_engine_status(); });
-    // 4. UI task queue, first pass 25 ms from now.
+    // UI task queue, first pass 25 ms from now.
     _drain_timer.setSingleShot(true);
     QObject::connect(&_drain_timer, &QTimer::timeout, [this] { _drain_ui_tasks(); });
     _drain_timer.start(UiTaskQueue::PASS_INTERVAL_MS);
     // Work posted from another thread into an empty queue runs at the event loop's next turn;
     // the timer stays as the backstop for what a bounded pass leaves.
     _ui_tasks.set_wake([this] {
-        QMetaObject::invokeMethod(&_drain_timer, [this] { _drain_ui_tasks(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &_drain_timer, [this] { _drain_ui_tasks(); }, Qt::QueuedConnection);
     });
-    // 7. The voice component's version decides whether speech may use it.
+    // The voice component's version decides whether speech may use it.
     _voxora_update.measure_component_version();
     // What saves killed half way left behind goes before anything is read.
     StartupHousekeeping housekeeping(_paths, _diagnostics, _speech_engine.temp_dir());
     housekeeping.remove_interrupted_saves();
-    // 5-11. The state file with its forced settings, and the start-up save (the folders
+    // The state file with its forced settings, and the start-up save (the folders
     // were made before the data protection was set up).
     _state.load_state();
     if (_state.saving_suspended()) {
@@ -147,17 +148,17 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     _tts_enabled_at = 0.0;
     _state.save_state();
     housekeeping.report(_gift_catalogue, _voxora);
-    // 12. The sound pack is copied to the user's sound folder in the background.
+    // The sound pack is copied to the user's sound folder in the background.
     _sound_sync.start();
     _connection.set_handlers(_live_handlers());
-    // 13-14. One probe now, then the monitor.
+    // One probe now, then the monitor.
     _internet.probe_now();
     _internet.start_internet_monitor();
-    // 15. The chat-reading status refresh, once a second for the program's whole life.
+    // The chat-reading status refresh, once a second for the program's whole life.
     _chat_reading_ui.start_status_refresh();
-    // 16. A missing or outdated voice component is repaired in the background.
+    // A missing or outdated voice component is repaired in the background.
     if (_internet.internet_online() && !_voxora.supported()) _voxora_update.start_voxora_auto_update(true);
-    // 17. The stored sign-in when online, else the offline screen.
+    // The stored sign-in when online, else the offline screen.
     if (_internet.internet_online()) {
         check_auto_login();
     } else {

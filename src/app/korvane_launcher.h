@@ -182,7 +182,7 @@ private:
     // Destroys the current screen (and the notice line with it) and returns a fresh one.
     QWidget* _new_screen();
     QVBoxLayout* _new_online_screen();
-    ProfileTransferController::Parts _profile_transfer_parts();
+    ProfileTransferController::Deps _profile_transfer_deps();
     ProfileTransferController::Hooks _profile_transfer_hooks();
 
     std::atomic<bool> _app_closing{false};  // read by every worker; declared first
@@ -274,7 +274,7 @@ private:
         _state, _clock, _tts, _gate, _speech_labels, _logs, _tts_enabled_at, _internet.internet_online_flag()};
     ChatReadingController _chat_reading_ui{{_state, _chat_reading, _tts, _speech_engine, _voxora, _notices,
                                             _app_closing, _voxora_update, _internet.internet_online_flag()}};
-    ProfileTransferController _profile_transfer{_profile_transfer_parts(), _profile_transfer_hooks()};
+    ProfileTransferController _profile_transfer{_profile_transfer_deps(), _profile_transfer_hooks()};
 
     // Mappings panel.
     MappingsPanelController _mappings_ui{{

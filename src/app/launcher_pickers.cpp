@@ -2,11 +2,11 @@
 
 namespace krv {
 
-LauncherPickers::LauncherPickers(Parts parts)
-    : _gift_pixmaps(parts.gift_images),
-      _gift(parts.parent, parts.catalogue, _gift_pixmaps, _tokens, parts.timers),
-      _action(parts.parent, parts.state, _tokens, parts.timers),
-      _key(parts.parent, _tokens, parts.timers),
-      _sound(parts.parent, parts.sounds, parts.preview) {}
+LauncherPickers::LauncherPickers(Deps deps)
+    : _gift_pixmaps(deps.gift_images),
+      _gift(deps.parent, deps.catalogue, _gift_pixmaps, _tokens, deps.timers),
+      _action(deps.parent, deps.state, _tokens, deps.timers),
+      _key(deps.parent, _tokens, deps.timers),
+      _sound(deps.parent, deps.sounds, deps.preview) {}
 
 }  // namespace krv

@@ -16,7 +16,7 @@ namespace krv {
 // the gift pixmaps. UI thread only.
 class LauncherPickers final : public PickerWindows {
 public:
-    struct Parts {
+    struct Deps {
         QWidget* parent;  // the main window: pickers sit above it and go with it
         UiTimers& timers;
         const GiftCatalogue& catalogue;
@@ -26,7 +26,7 @@ public:
         sound::SoundPreview& preview;
     };
 
-    explicit LauncherPickers(Parts parts);
+    explicit LauncherPickers(Deps deps);
 
     void open_gift_picker_window(OnPick on_pick) override { _track(_gift.open(std::move(on_pick))); }
     void open_action_picker_window(OnPick on_pick) override { _track(_action.open(std::move(on_pick))); }

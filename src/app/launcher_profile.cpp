@@ -10,7 +10,7 @@ void KorvaneLauncher::open_profile_transfer_modal() {
     _profile_transfer.open_profile_transfer_modal();
 }
 
-ProfileTransferController::Parts KorvaneLauncher::_profile_transfer_parts() {
+ProfileTransferController::Deps KorvaneLauncher::_profile_transfer_deps() {
     return {_state,
             _http,
             net::ProfileApiSettings{

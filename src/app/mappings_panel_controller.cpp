@@ -22,8 +22,8 @@ MappingForm form_of_trigger(const std::string& label) {
 
 }  // namespace
 
-MappingsPanelController::MappingsPanelController(Parts parts)
-    : _p(std::move(parts)),
+MappingsPanelController::MappingsPanelController(Deps deps)
+    : _p(std::move(deps)),
       _commands({_p.state, [this](const std::string& t) { _p.notices.notify(t); },
                  [this](const std::string& title, const std::string& text) { _p.show_popup(title, text); },
                  [this] { _p.build_mappings_panel(); }}) {}

@@ -24,7 +24,7 @@ namespace krv {
 // MappingCommands. UI thread only.
 class MappingsPanelController {
 public:
-    struct Parts {
+    struct Deps {
         StateStore& state;
         const GiftCatalogue& catalogue;
         ui::GiftPixmaps& pixmaps;
@@ -37,7 +37,7 @@ public:
         std::function<void()> build_mappings_panel;
     };
 
-    explicit MappingsPanelController(Parts parts);
+    explicit MappingsPanelController(Deps deps);
 
     // Replaces everything inside the panel's content widget (whose layout ends in a stretch)
     // with a fresh panel: selectors at their first choices, the rows, five empty logs.
@@ -67,7 +67,7 @@ private:
     void render_mapping_row(const Json& mapping, const Json& actions);
     QPixmap _image(const std::string& file);
 
-    Parts _p;
+    Deps _p;
     MappingCommands _commands;
     QPointer<ui::MappingsPanel> _panel;
     std::map<std::string, std::string> _gift_key_map;

@@ -22,8 +22,8 @@ bool ask_profile_import_question(QWidget* parent) {
     return box.clickedButton() == yes;
 }
 
-ProfileTransferController::ProfileTransferController(Parts parts, Hooks hooks)
-    : _p(std::move(parts)), _h(std::move(hooks)) {
+ProfileTransferController::ProfileTransferController(Deps deps, Hooks hooks)
+    : _p(std::move(deps)), _h(std::move(hooks)) {
     if (!_h.confirm_import) _h.confirm_import = ask_profile_import_question;
 }
 

@@ -24,7 +24,7 @@ namespace krv {
 // its window was closed is dropped.
 class ProfileTransferController {
 public:
-    struct Parts {
+    struct Deps {
         StateStore& state;
         net::HttpClient& http;  // the shared client: its cookies carry the session
         net::ProfileApiSettings api;
@@ -45,7 +45,7 @@ public:
         std::function<bool(QWidget*)> confirm_import;
     };
 
-    ProfileTransferController(Parts parts, Hooks hooks);
+    ProfileTransferController(Deps deps, Hooks hooks);
     ~ProfileTransferController();
     ProfileTransferController(const ProfileTransferController&) = delete;
     ProfileTransferController& operator=(const ProfileTransferController&) = delete;
@@ -67,7 +67,7 @@ private:
     bool _current(std::uint64_t generation) const { return _open() && generation == _window_generation; }
     net::ProfileSoundSource _sound_source() const;
 
-    Parts _p;
+    Deps _p;
     Hooks _h;
     QPointer<ui::ProfileTransferWindow> _window;
     std::uint64_t _window_generation = 0;

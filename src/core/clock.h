@@ -4,7 +4,7 @@
 
 namespace krv {
 
-// Wall-clock seconds since the Unix epoch, with fractions. Parts take a Clock by reference
+// Wall-clock seconds since the Unix epoch, with fractions. Deps take a Clock by reference
 // so that tests can move time by hand.
 class Clock {
 public:

@@ -68,7 +68,7 @@ std::optional<GiftAnnouncement> _parse_gift_from_comment(std::string_view text, 
 // every other comment with the chat-reading decision and hands readable ones to speech.
 class CommentHandler {
 public:
-    struct Parts {
+    struct Deps {
         const StateStore& store;
         const Clock& clock;
         UiPoster& ui;
@@ -81,14 +81,14 @@ public:
 
     // `attempt` is the connection attempt this handler belongs to; it acts only while that
     // attempt is current and the connection is listening.
-    CommentHandler(Parts parts, long long attempt, const std::atomic<long long>& connect_attempt,
+    CommentHandler(Deps deps, long long attempt, const std::atomic<long long>& connect_attempt,
                    const std::atomic<bool>& listening)
-        : _p(parts), _gate(attempt, connect_attempt, listening) {}
+        : _p(deps), _gate(attempt, connect_attempt, listening) {}
 
     void on_comment(const Value& event);
 
 private:
-    Parts _p;
+    Deps _p;
     AttemptGate _gate;
 };
 

@@ -52,7 +52,7 @@ long long get_subscription_month(const Value& event);
 // and hand the rest on; they run no action and write no gift or like line themselves.
 class TriggerEventHandlers {
 public:
-    struct Parts {
+    struct Deps {
         const StateStore& store;
         const Clock& clock;
         UiPoster& ui;
@@ -62,9 +62,9 @@ public:
         TriggerSinks& sinks;
     };
 
-    TriggerEventHandlers(Parts parts, long long attempt, const std::atomic<long long>& connect_attempt,
+    TriggerEventHandlers(Deps deps, long long attempt, const std::atomic<long long>& connect_attempt,
                          const std::atomic<bool>& listening)
-        : _p(parts), _gate(attempt, connect_attempt, listening) {}
+        : _p(deps), _gate(attempt, connect_attempt, listening) {}
 
     void on_gift(const Value& event);
     void on_like(const Value& event);
@@ -77,7 +77,7 @@ public:
 private:
     void _post_log_and_trigger(EventLog log, std::string line, const char* trigger, std::string user);
 
-    Parts _p;
+    Deps _p;
     AttemptGate _gate;
 };
 

@@ -17,8 +17,8 @@ std::string update_exit_error(const std::string& output, int exit_code) {
     return std::string(UPDATE_TOOL_NAME) + " çıkış kodu: " + std::to_string(exit_code);
 }
 
-ComponentUpdater::ComponentUpdater(Parts parts, ComponentUpdateSettings settings)
-    : _p(std::move(parts)), _settings(std::move(settings)) {}
+ComponentUpdater::ComponentUpdater(Deps deps, ComponentUpdateSettings settings)
+    : _p(std::move(deps)), _settings(std::move(settings)) {}
 
 ComponentUpdater::~ComponentUpdater() {
     std::lock_guard lock(_thread_mutex);

@@ -60,7 +60,7 @@ class ComponentUpdater {
 public:
     using ChildRunner = std::function<platform::ChildProcessResult(const platform::ChildProcessRequest&)>;
 
-    struct Parts {
+    struct Deps {
         VoxoraComponent& voxora;
         EdgeSpeechEngine& engine;
         SpeechWorker& worker;
@@ -73,7 +73,7 @@ public:
         ChildRunner run_child = platform::run_child_process;
     };
 
-    ComponentUpdater(Parts parts, ComponentUpdateSettings settings);
+    ComponentUpdater(Deps deps, ComponentUpdateSettings settings);
     // Waits for the job's thread, which a closing program ends at once.
     ~ComponentUpdater();
     ComponentUpdater(const ComponentUpdater&) = delete;
@@ -98,7 +98,7 @@ private:
     UpdateJobResult _run_job();
     void _complete(bool silent, const UpdateJobResult& result);
 
-    Parts _p;
+    Deps _p;
     ComponentUpdateSettings _settings;
     std::atomic<bool> _edge_update_in_progress{false};
     std::string _edge_update_error;

@@ -42,7 +42,7 @@ class ActionCommands {
 public:
     using NanoClock = std::function<long long()>;
 
-    struct Parts {
+    struct Deps {
         StateStore& state;
         ActionWorker& worker;
         ActionTests& tests;
@@ -54,7 +54,7 @@ public:
         NanoClock now_ns = system_nanoseconds;
     };
 
-    explicit ActionCommands(Parts parts) : _p(std::move(parts)) {}
+    explicit ActionCommands(Deps deps) : _p(std::move(deps)) {}
 
     // "AKSİYON EKLE"; false when the name was refused (a popup said why).
     bool add_action_from_form(const ActionForm& form);
@@ -72,7 +72,7 @@ private:
     std::string _fresh_id(const Json& actions) const;
     void _saved_and_rebuilt();
 
-    Parts _p;
+    Deps _p;
 };
 
 // The list position of a record: by its id, or, for a record without one, the first equal record.

@@ -35,7 +35,7 @@ public:
 // reads the test fields.
 class ActionTests {
 public:
-    struct Parts {
+    struct Deps {
         ActionTestState& fields;
         const StateStore& state;
         ActionWorker& worker;
@@ -45,7 +45,7 @@ public:
         const std::atomic<bool>& internet_online;
     };
 
-    explicit ActionTests(Parts parts) : _p(parts) {}
+    explicit ActionTests(Deps deps) : _p(deps) {}
 
     // The command of "TEST ÇALIŞTIR"; each refusal is a notice.
     void test_action_with_delay(const Json& action, std::shared_ptr<ActionTestButtons> buttons);
@@ -69,7 +69,7 @@ private:
     void _countdown_step(long long generation, int remaining);
     void _reset_buttons();
 
-    Parts _p;
+    Deps _p;
     std::shared_ptr<ActionTestButtons> _buttons;
     std::string _action_name;
     bool _run_queued = false;  // the countdown reached 0 and put the run on the queue

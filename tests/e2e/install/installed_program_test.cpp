@@ -87,7 +87,7 @@ protected:
     const fs::path usr = root / "dest" / "usr";
 };
 
-TEST_F(InstalledProgramTest, TheTreeHoldsTheProgramsPartsInTheirPlacesAndNothingElse) {
+TEST_F(InstalledProgramTest, TheTreeHoldsEachPieceOfTheProgramInItsPlaceAndNothingElse) {
     for (const char* file :
          {"bin/krv-vantro", "lib/krv-vantro/voxora/libvoxora.so", "lib/krv-vantro/voxora/voxora.json",
           "lib/krv-vantro/krv-voxora-update", "share/krv-vantro/app.ico", "share/krv-vantro/256x256.png",

@@ -96,8 +96,8 @@ std::string combo_for(std::size_t i) {
 
 }  // namespace
 
-struct FloodRig::Parts : ManualLoop {
-    explicit Parts(const std::filesystem::path& gift_images)
+struct FloodRig::Deps : ManualLoop {
+    explicit Deps(const std::filesystem::path& gift_images)
         : catalogue({gift_images}), state(std::filesystem::temp_directory_path() / "krv-flood-unused.json", clock) {}
 
     std::atomic<bool> online{true};
@@ -112,7 +112,7 @@ struct FloodRig::Parts : ManualLoop {
     std::vector<FloodGift> flood_gifts;
 };
 
-FloodRig::FloodRig(const std::filesystem::path& gift_images) : _p(std::make_unique<Parts>(gift_images)) {
+FloodRig::FloodRig(const std::filesystem::path& gift_images) : _p(std::make_unique<Deps>(gift_images)) {
     // Gifts with distinct ids, so each live gift matches exactly one catalogue entry.
     std::set<std::string> ids;
     Json actions = Json::array();
@@ -146,7 +146,7 @@ const std::vector<FloodGift>& FloodRig::gifts() const {
 }
 
 FloodFigures FloodRig::run(FloodStream& stream, const std::function<void(std::size_t)>& progress) {
-    Parts& p = *_p;
+    Deps& p = *_p;
     FloodFigures f;
     const double start = p.clock.now();
     double next_pass = start + UI_PASS_S;

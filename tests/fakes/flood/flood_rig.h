@@ -59,8 +59,8 @@ public:
     FloodFigures run(FloodStream& stream, const std::function<void(std::size_t)>& progress = {});
 
 private:
-    struct Parts;
-    std::unique_ptr<Parts> _p;
+    struct Deps;
+    std::unique_ptr<Deps> _p;
 };
 
 // Resident memory of this process now and at its peak, in KiB (Linux /proc/self/status).

@@ -114,7 +114,7 @@ TEST_F(StateFileTest, SavedFileIsByteExactAndSurvivesARoundTrip) {
     EXPECT_EQ(read(file), text);
 }
 
-TEST_F(StateFileTest, LoadsMalformedPartsAndKeepsUnknownSettings) {
+TEST_F(StateFileTest, LoadsMalformedEntriesAndKeepsUnknownSettings) {
     write(R"({"settings": {"zzz_unknown": 1, "like_min": 300},
              "mappings": [{"trigger_type": "Takip", "action_id": "a1"}],
              "actions": [{"id": 5, "name": "A", "enabled": " Pasif "}, 7, {"id": "a1", "name": "", "enabled": "evet"}]})");
