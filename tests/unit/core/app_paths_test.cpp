@@ -1,9 +1,10 @@
 #include "core/app_paths.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
+
+#include "support/temp_folder.h"
 
 namespace krv {
 namespace {
@@ -13,15 +14,12 @@ namespace fs = std::filesystem;
 class ResourceDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "krv-paths-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
         program = root / "prefix" / "bin";
         fs::create_directories(program);
     }
-    void TearDown() override { fs::remove_all(root); }
 
-    fs::path root, program;
+    test::TempFolder folder{"krv-paths"};
+    fs::path root = folder.path(), program;
 };
 
 TEST_F(ResourceDirTest, InstalledFoldersAreBesideTheProgramsFolder) {

@@ -1,16 +1,24 @@
 // Who may read what an atomic write leaves: its owner alone, whatever the umask says.
 #include <gtest/gtest.h>
-#include <stdlib.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 
 #include <fstream>
 
 #include "core/atomic_file.h"
+#include "support/temp_folder.h"
+#endif
 
 namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef _WIN32
+TEST(AtomicWriteMode, TheOwnerAloneReadsTheFileAndANarrowerModeIsKept) {
+    GTEST_SKIP() << "POSIX file modes and umask: on Windows the user's own app-data folder decides who reads";
+}
+#else
 unsigned mode_of(const fs::path& p) {
     struct stat st {};
     ::stat(p.c_str(), &st);
@@ -18,9 +26,8 @@ unsigned mode_of(const fs::path& p) {
 }
 
 TEST(AtomicWriteMode, TheOwnerAloneReadsTheFileAndANarrowerModeIsKept) {
-    std::string pattern = (fs::temp_directory_path() / "krv-atomic-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    const krv::test::TempFolder folder("krv-atomic");
+    const fs::path dir = folder.path();
     const mode_t old_umask = ::umask(0);  // the widest a user may have
     struct Case {
         int before;  // -1: no file yet
@@ -36,7 +43,7 @@ TEST(AtomicWriteMode, TheOwnerAloneReadsTheFileAndANarrowerModeIsKept) {
         EXPECT_EQ(mode_of(file), c.after) << std::oct << c.before;
     }
     ::umask(old_umask);
-    fs::remove_all(dir);
 }
+#endif
 
 }  // namespace

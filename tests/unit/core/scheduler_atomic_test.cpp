@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -220,6 +222,8 @@ TEST(AtomicWrite, ReplacesWholeAndAFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(slurp(target), "yeni içerik");
 
     // A write cut short (the file size limit) must not touch the target or leave a temporary.
+    // (POSIX only: Windows has no per-process limit that makes a write fail half way.)
+#ifndef _WIN32
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
@@ -231,6 +235,7 @@ TEST(AtomicWrite, ReplacesWholeAndAFailedWriteLeavesTheOldFile) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(slurp(target), "yeni içerik");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+#endif
 
     EXPECT_FALSE(krv::write_file_atomic(dir / "no-such-folder" / "f.json", "x"));
     fs::remove_all(dir);

@@ -3,12 +3,14 @@
 #include "core/utf8_path.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include "support/environment.h"
+#include "support/temp_folder.h"
 
 #include "core/app_paths.h"
 
@@ -18,13 +20,8 @@ namespace {
 
 class Utf8PathTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("krv-utf8-path-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override { fs::remove_all(root); }
-    fs::path root;
+    krv::test::TempFolder folder{"krv-utf8-path"};
+    fs::path root = folder.path();
 };
 
 TEST_F(Utf8PathTest, TurkishNamesNameTheSameFileBothWays) {
@@ -62,20 +59,20 @@ TEST_F(Utf8PathTest, AppDataFromATurkishUserFolder) {
     const char* old = std::getenv("APPDATA");
     const std::string saved = old ? old : "";
     const fs::path appdata = root / krv::path_from_utf8("Çağrı") / "AppData";
-    ::setenv("APPDATA", krv::path_to_utf8(appdata).c_str(), 1);
+    krv::test::set_env("APPDATA", krv::path_to_utf8(appdata));
     const krv::AppPaths paths = krv::AppPaths::from_environment();
     EXPECT_EQ(paths.app_data_dir, appdata / "Korvane");
     EXPECT_EQ(krv::path_to_utf8(paths.state_file), krv::path_to_utf8(appdata) + "/Korvane/launcher_config.json");
     paths.create_folders();
     EXPECT_TRUE(fs::is_directory(root / krv::path_from_utf8("Çağrı") / "AppData" / "Korvane" / "ses-efektler"));
 
-    ::setenv("APPDATA", "", 1);  // empty counts as unset
+    krv::test::set_env("APPDATA", "");  // empty counts as unset
     EXPECT_TRUE(krv::env_path("APPDATA").empty());
     EXPECT_NE(krv::AppPaths::from_environment().app_data_dir, fs::path("Korvane"));
     if (old) {
-        ::setenv("APPDATA", saved.c_str(), 1);
+        krv::test::set_env("APPDATA", saved);
     } else {
-        ::unsetenv("APPDATA");
+        krv::test::unset_env("APPDATA");
     }
 }
 

@@ -1,19 +1,34 @@
-// Child processes with a time limit: what is captured, how they end.
+// Child processes with a time limit: what is captured, how they end. The child is a small
+// program of the tests' own (krv-test-child, beside this test), the same on every system.
 #include "platform/child_process.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
 #include <thread>
 
+#include "core/app_paths.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 namespace krv::platform {
 namespace {
 
-ChildProcessResult shell(const std::string& script, double limit_s = 10.0, const std::atomic<bool>* cancel = nullptr) {
+std::filesystem::path test_child() {
+#ifdef _WIN32
+    return running_program_dir() / "krv-test-child.exe";
+#else
+    return running_program_dir() / "krv-test-child";
+#endif
+}
+
+ChildProcessResult child(std::vector<std::string> args, double limit_s = 10.0,
+                         const std::atomic<bool>* cancel = nullptr) {
     ChildProcessRequest r;
-    r.program = "/bin/sh";
-    r.args = {"-c", script};
+    r.program = test_child();
+    r.args = std::move(args);
     r.env = {{"KRV_CHILD_TEST", "değer"}};
     r.time_limit_s = limit_s;
     r.cancel = cancel;
@@ -23,20 +38,41 @@ ChildProcessResult shell(const std::string& script, double limit_s = 10.0, const
 using Ending = ChildProcessResult::Ending;
 
 TEST(ChildProcess, OutputAndErrorTogetherWithTheExitCode) {
-    const auto r = shell("echo bir; echo iki >&2; echo \"$KRV_CHILD_TEST\"; printf 'a\\377b'; exit 7");
-    EXPECT_EQ(r.ending, Ending::exited);
+    const auto r = child({"report"});
+    EXPECT_EQ(r.ending, Ending::exited) << r.error;
     EXPECT_EQ(r.exit_code, 7);
     EXPECT_EQ(r.output,
               "bir\niki\ndeğer\na\xEF\xBF\xBD"
               "b");  // the stray byte becomes U+FFFD
-    EXPECT_EQ(shell("true").exit_code, 0);
-    EXPECT_EQ(shell("kill -9 $$").exit_code, 128 + SIGKILL);
+    EXPECT_EQ(child({"exit", "0"}).exit_code, 0);
+    EXPECT_EQ(child({"exit", "255"}).exit_code, 255);
+#ifndef _WIN32
+    ChildProcessRequest killed;
+    killed.program = "/bin/sh";
+    killed.args = {"-c", "kill -9 $$"};
+    EXPECT_EQ(run_child_process(killed).exit_code, 128 + SIGKILL);
+#endif
+}
+
+// Each argument reaches the child exactly as given: spaces, quotes, trailing backslashes and
+// Turkish letters never split, join or change one (on Windows through the quoted command line).
+TEST(ChildProcess, ArgumentsArriveUnchanged) {
+    const std::vector<std::string> args = {R"(C:\Program Files\KRV\krv.exe)", "", R"(C:\yeni klasör\)",
+                                           R"(say "hi")", R"(a\"b)", R"(a\\b c)", "tab\there",
+                                           "http://127.0.0.1:8080/a?b=1&c=2", "Çağrı İğne"};
+    std::vector<std::string> request = {"args"};
+    request.insert(request.end(), args.begin(), args.end());
+    const auto r = child(request);
+    ASSERT_EQ(r.ending, Ending::exited) << r.error;
+    std::string expected;
+    for (const auto& a : args) expected += "[" + a + "]\n";
+    EXPECT_EQ(r.output, expected);
 }
 
 TEST(ChildProcess, TheLimitEndsTheChildAndWhatItStarted) {
     const auto started = std::chrono::steady_clock::now();
     // The grandchild keeps the output open; it is ended with its parent.
-    const auto r = shell("echo başladı; sleep 30 & sleep 30", 0.5);
+    const auto r = child({"parent", "30"}, 0.5);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_EQ(r.ending, Ending::timed_out);
     EXPECT_EQ(r.output, "başladı\n");
@@ -49,7 +85,7 @@ TEST(ChildProcess, CancelEndsItAtOnce) {
         cancel = true;
     });
     const auto started = std::chrono::steady_clock::now();
-    const auto r = shell("sleep 30", 60.0, &cancel);
+    const auto r = child({"sleep", "30"}, 60.0, &cancel);
     canceller.join();
     EXPECT_EQ(r.ending, Ending::cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
@@ -65,8 +101,8 @@ TEST(ChildProcess, AMissingProgramDoesNotStart) {
 
 TEST(ChildProcess, OnlyTheTailOfALongOutputIsKept) {
     ChildProcessRequest r;
-    r.program = "/bin/sh";
-    r.args = {"-c", "i=0; while [ $i -lt 3000 ]; do echo satır$i; i=$((i+1)); done; echo son"};
+    r.program = test_child();
+    r.args = {"lines", "3000"};
     r.max_output_bytes = 1000;
     const auto result = run_child_process(r);
     EXPECT_LE(result.output.size(), 1003u);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 
@@ -162,6 +164,9 @@ TEST_F(StateFileTest, UnreadableFileIsPreservedBeforeTheStartUpSave) {
 }
 
 TEST_F(StateFileTest, FailedSaveLeavesTheOldFileAndMemoryIntact) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs the POSIX file size limit (RLIMIT_FSIZE) to make a save fail half way";
+#else
     struct Outcomes : krv::SaveStatusSink {
         std::vector<bool> saved;
         void state_saved(bool ok) override { saved.push_back(ok); }
@@ -187,4 +192,5 @@ TEST_F(StateFileTest, FailedSaveLeavesTheOldFileAndMemoryIntact) {
     ASSERT_TRUE(store.save_state());
     EXPECT_EQ(Json::parse(read(file))["settings"]["tiktok_username"], "yeni");
     EXPECT_EQ(outcomes.saved, (std::vector<bool>{false, true}));
+#endif
 }
