@@ -3,6 +3,9 @@
 #include <cstdlib>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #endif
 
@@ -47,7 +50,19 @@ fs::path env_path(const char* name) {
 }
 
 std::FILE* open_c_file(const fs::path& path, const char* mode) {
-    return _wfopen(path.c_str(), widen(mode).c_str());
+    const std::string_view m(mode);
+    if (m.find('x') == std::string_view::npos) return _wfopen(path.c_str(), widen(mode).c_str());
+    // The C runtime the program links (msvcrt) ignores "x" and would truncate an existing file:
+    // the exclusive creation is asked of the system itself.
+    const int fd = _wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | (m.find('b') != m.npos ? _O_BINARY : 0),
+                          _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::string rest;
+    for (char c : m)
+        if (c != 'x') rest.push_back(c);
+    std::FILE* f = _wfdopen(fd, widen(rest).c_str());
+    if (!f) _close(fd);
+    return f;
 }
 #else
 // POSIX paths are bytes: the text is the path, unchanged both ways.

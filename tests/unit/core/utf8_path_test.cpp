@@ -62,7 +62,7 @@ TEST_F(Utf8PathTest, AppDataFromATurkishUserFolder) {
     krv::test::set_env("APPDATA", krv::path_to_utf8(appdata));
     const krv::AppPaths paths = krv::AppPaths::from_environment();
     EXPECT_EQ(paths.app_data_dir, appdata / "Korvane");
-    EXPECT_EQ(krv::path_to_utf8(paths.state_file), krv::path_to_utf8(appdata) + "/Korvane/launcher_config.json");
+    EXPECT_EQ(krv::path_to_utf8(paths.state_file), krv::path_to_utf8(appdata / "Korvane" / "launcher_config.json"));
     paths.create_folders();
     EXPECT_TRUE(fs::is_directory(root / krv::path_from_utf8("Çağrı") / "AppData" / "Korvane" / "ses-efektler"));
 

@@ -72,8 +72,9 @@ TEST(ChildProcess, ArgumentsArriveUnchanged) {
 TEST(ChildProcess, TheLimitEndsTheChildAndWhatItStarted) {
     const auto started = std::chrono::steady_clock::now();
     // The grandchild keeps the output open; it is ended with its parent.
-    const auto r = child({"parent", "30"}, 0.5);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    // (3 s: a program starting under Wine can take most of a second before it writes.)
+    const auto r = child({"parent", "30"}, 3.0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
     EXPECT_EQ(r.ending, Ending::timed_out);
     EXPECT_EQ(r.output, "başladı\n");
 }
