@@ -27,6 +27,9 @@ set(KRV_WINDOWS_PREFIX "${KRV_WINDOWS_PREFIX}" CACHE PATH "The Windows libraries
 # try_compile runs this file again in the same process: it finds the prefix here.
 set(ENV{KRV_WINDOWS_PREFIX} "${KRV_WINDOWS_PREFIX}")
 
+# Tests and other built programs run under Wine, finding the prefix's DLLs.
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../../scripts/wine-run;${KRV_WINDOWS_PREFIX}/bin")
+
 set(CMAKE_FIND_ROOT_PATH "${KRV_WINDOWS_PREFIX}" /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
