@@ -19,6 +19,7 @@
 
 #include "core/json_read.h"
 #include "core/ui_task_queue.h"
+#include "live/system_trust.h"
 
 namespace krv::live {
 
@@ -165,7 +166,7 @@ asio::awaitable<void> run_tls(SessionContext& ctx) {
                     asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
     tls.set_verify_mode(asio::ssl::verify_peer);
     if (ctx.options.ca_bundle.empty())
-        tls.set_default_verify_paths();
+        use_system_trust(tls.native_handle());
     else
         tls.load_verify_file(ctx.options.ca_bundle);
     websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(co_await asio::this_coro::executor, tls);
