@@ -11,6 +11,8 @@
 #include "build_settings.h"
 #include "core/app_paths.h"
 #include "core/service_settings.h"
+#include "core/utf8_path.h"
+#include "live/bridge_texts.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -24,21 +26,9 @@ extern char** environ;
 namespace krv::live {
 
 namespace fs = std::filesystem;
+using namespace bridge;  // NOLINT: the texts and conventions of this file
 
 namespace {
-constexpr const char* PREFIX = "[KRV BRIDGE] ";
-constexpr const char* NODE_MISSING =
-    "Bağlantı hatası: Node.js bulunamadı (canlı yayın için Node.js 20 veya üstü gerekli).";
-constexpr const char* NODE_TOO_OLD = "Bağlantı hatası: Node.js sürümü eski (20 veya üstü gerekli).";
-constexpr const char* BRIDGE_MISSING = "Bağlantı hatası: canlı yayın köprüsü bulunamadı, programı yeniden kurun.";
-constexpr const char* BRIDGE_INCOMPLETE = "Bağlantı hatası: canlı yayın köprüsünün kurulumu eksik.";
-constexpr const char* BRIDGE_FAILED = "Bağlantı hatası: canlı yayın köprüsü başlatılamadı.";
-// The bridge's exit codes for a missing npm package and a Node.js that is too old.
-constexpr int EXIT_SETUP_MISSING = 3;
-constexpr int EXIT_NODE_TOO_OLD = 4;
-
-constexpr const char* TOKEN_VARIABLE = "KRV_BRIDGE_TOKEN";
-
 fs::path main_script(const fs::path& dir) {
     return dir / "src" / "main.js";
 }
@@ -84,6 +74,118 @@ fs::path find_live_bridge_dir(const fs::path& program_dir) {
     return {};
 }
 
+BridgeProcess::BridgeProcess(BridgeLaunch launch, std::ostream& diag)
+    : _launch(std::move(launch)), _token(new_token()), _out(diag) {}
+
+BridgeProcess::~BridgeProcess() {
+    stop();
+}
+
+std::string BridgeProcess::ensure_started() {
+    std::unique_lock lock(_mutex);
+    // One start at a time; the others wait for its outcome.
+    _changed.wait(lock, [&] { return !_starting; });
+    if (_has_child() && _port && !_output_closed && _child_running_locked()) {
+        return "ws://127.0.0.1:" + std::to_string(*_port);
+    }
+    _starting = true;
+    try {
+        if (_has_child()) _reap_locked(lock, true);  // it died or never came up: start afresh
+        _start_locked(lock);
+    } catch (...) {
+        _starting = false;
+        _changed.notify_all();
+        throw;
+    }
+    _starting = false;
+    _changed.notify_all();
+    return "ws://127.0.0.1:" + std::to_string(*_port);
+}
+
+void BridgeProcess::stop() {
+    std::unique_lock lock(_mutex);
+    // A start in progress fails at once: its child is ended.
+    if (_starting && _has_child()) _end_child_now();
+    _changed.wait(lock, [&] { return !_starting; });
+    if (_has_child()) _reap_locked(lock, false);
+}
+
+void BridgeProcess::_start_locked(std::unique_lock<std::mutex>& lock) {
+    auto diag = [this](const std::string& line) {
+        std::lock_guard out(_diag_mutex);
+        _out << PREFIX << line << "\n" << std::flush;
+    };
+    std::error_code ec;
+    if (_launch.bridge_dir.empty() || !fs::is_regular_file(main_script(_launch.bridge_dir), ec)) {
+        diag("the live bridge is not installed (no src/main.js found)");
+        throw ClientUnavailable(BRIDGE_MISSING);
+    }
+    const fs::path node = find_node(_launch);
+    if (node.empty()) {
+        diag("Node.js (" + _launch.node + ") was not found");
+        throw ClientUnavailable(NODE_MISSING);
+    }
+    _port.reset();
+    _output_closed = false;
+    _exit_code.reset();
+    // The reader reports the port and the end of the output under the lock held here.
+    const std::string script = path_to_utf8(main_script(_launch.bridge_dir));
+    _spawn_locked(node, {path_to_utf8(node), script, "--port", "0", "--parent-pipe"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(_launch.start_timeout_s);
+    _changed.wait_until(lock, deadline, [&] { return _port.has_value() || _output_closed; });
+    if (_port) return;
+    const bool exited = _output_closed;
+    _reap_locked(lock, !exited);
+    if (!exited) diag("no port announced within the start time");
+    throw ClientUnavailable(exited ? _exit_message_locked() : BRIDGE_FAILED);
+}
+
+std::string BridgeProcess::_exit_message_locked() const {
+    if (_exit_code == EXIT_SETUP_MISSING) return BRIDGE_INCOMPLETE;
+    if (_exit_code == EXIT_NODE_TOO_OLD) return NODE_TOO_OLD;
+    return BRIDGE_FAILED;
+}
+
+void BridgeProcess::_read_output(const std::function<long(char*, std::size_t)>& read_some) {
+    static const std::regex LISTENING(R"(^listening on ws://127\.0\.0\.1:(\d{1,5})$)");
+    std::string pending;
+    char buf[4096];
+    auto line_done = [&](std::string line) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::smatch m;
+        if (std::regex_match(line, m, LISTENING)) {
+            std::lock_guard lock(_mutex);
+            if (!_port) {
+                _port = std::stoi(m[1].str());
+                _changed.notify_all();
+            }
+        }
+        std::lock_guard out(_diag_mutex);
+        if (line.rfind(PREFIX, 0) == 0)
+            _out << line << "\n" << std::flush;
+        else
+            _out << PREFIX << line << "\n" << std::flush;
+    };
+    for (;;) {
+        const long n = read_some(buf, sizeof buf);
+        if (n <= 0) break;
+        pending.append(buf, static_cast<std::size_t>(n));
+        for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+            line_done(pending.substr(0, nl));
+            pending.erase(0, nl + 1);
+        }
+        // A runaway line is cut rather than held without end.
+        if (pending.size() > 64 * 1024) {
+            line_done(pending);
+            pending.clear();
+        }
+    }
+    if (!pending.empty()) line_done(pending);
+    std::lock_guard lock(_mutex);
+    _output_closed = true;
+    _changed.notify_all();
+}
+
 #ifndef _WIN32
 
 fs::path find_in_path(const std::string& name) {
@@ -106,120 +208,10 @@ fs::path find_in_path(const std::string& name) {
     return {};
 }
 
-BridgeProcess::BridgeProcess(BridgeLaunch launch, std::ostream& diag)
-    : _launch(std::move(launch)), _token(new_token()), _out(diag) {}
-
-BridgeProcess::~BridgeProcess() {
-    stop();
-}
-
-std::string BridgeProcess::ensure_started() {
-    std::unique_lock lock(_mutex);
-    // One start at a time; the others wait for its outcome.
-    _changed.wait(lock, [&] { return !_starting; });
-    if (_pid > 0 && _port && !_output_closed && _child_running_locked()) {
-        return "ws://127.0.0.1:" + std::to_string(*_port);
-    }
-    _starting = true;
-    try {
-        if (_pid > 0) _reap_locked(lock, true);  // it died or never came up: start afresh
-        _start_locked(lock);
-    } catch (...) {
-        _starting = false;
-        _changed.notify_all();
-        throw;
-    }
-    _starting = false;
-    _changed.notify_all();
-    return "ws://127.0.0.1:" + std::to_string(*_port);
-}
-
-void BridgeProcess::stop() {
-    std::unique_lock lock(_mutex);
-    // A start in progress fails at once: its child is ended.
-    if (_starting && _pid > 0) ::kill(_pid, SIGTERM);
-    _changed.wait(lock, [&] { return !_starting; });
-    if (_pid > 0) _reap_locked(lock, false);
-}
-
-void BridgeProcess::_start_locked(std::unique_lock<std::mutex>& lock) {
-    auto diag = [this](const std::string& line) {
-        std::lock_guard out(_diag_mutex);
-        _out << PREFIX << line << "\n" << std::flush;
-    };
-    std::error_code ec;
-    if (_launch.bridge_dir.empty() || !fs::is_regular_file(main_script(_launch.bridge_dir), ec)) {
-        diag("the live bridge is not installed (no src/main.js found)");
-        throw ClientUnavailable(BRIDGE_MISSING);
-    }
-    const fs::path node = find_in_path(_launch.node);
-    if (node.empty()) {
-        diag("Node.js (" + _launch.node + ") is not on the PATH");
-        throw ClientUnavailable(NODE_MISSING);
-    }
-    int in_pipe[2];
-    int out_pipe[2];
-    if (::pipe2(in_pipe, O_CLOEXEC) != 0) throw ClientUnavailable(BRIDGE_FAILED);
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
-        ::close(in_pipe[0]);
-        ::close(in_pipe[1]);
-        throw ClientUnavailable(BRIDGE_FAILED);
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 2);
-    const std::string script = main_script(_launch.bridge_dir).string();
-    std::vector<std::string> args{node.string(), script, "--port", "0", "--parent-pipe"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // The child inherits the environment (the event source setting, an optional signing key),
-    // with our token in place of any it held.
-    const std::string token_prefix = std::string(TOKEN_VARIABLE) + "=";
-    std::string token_entry = token_prefix + _token;
-    std::vector<char*> envp;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, token_prefix.c_str(), token_prefix.size()) != 0) envp.push_back(*e);
-    envp.push_back(token_entry.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, node.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in_pipe[0]);
-    ::close(out_pipe[1]);
-    if (rc != 0) {
-        ::close(in_pipe[1]);
-        ::close(out_pipe[0]);
-        diag("could not start " + node.string() + ": " + std::strerror(rc));
-        throw ClientUnavailable(NODE_MISSING);
-    }
-    _pid = pid;
-    _stdin_fd = in_pipe[1];
-    _port.reset();
-    _output_closed = false;
-    _exit_code.reset();
-    _reader = std::thread(&BridgeProcess::_read_output, this, out_pipe[0]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(_launch.start_timeout_s);
-    _changed.wait_until(lock, deadline, [&] { return _port.has_value() || _output_closed; });
-    if (_port) return;
-    const bool exited = _output_closed;
-    _reap_locked(lock, !exited);
-    if (!exited) diag("no port announced within the start time");
-    throw ClientUnavailable(exited ? _exit_message_locked() : BRIDGE_FAILED);
-}
-
 bool BridgeProcess::_child_running_locked() {
     int status = 0;
     // A reaped child is no longer waited for; _reap_locked takes ECHILD as its end.
     return ::waitpid(_pid, &status, WNOHANG) == 0;
-}
-
-std::string BridgeProcess::_exit_message_locked() const {
-    if (_exit_code == EXIT_SETUP_MISSING) return BRIDGE_INCOMPLETE;
-    if (_exit_code == EXIT_NODE_TOO_OLD) return NODE_TOO_OLD;
-    return BRIDGE_FAILED;
 }
 
 void BridgeProcess::_reap_locked(std::unique_lock<std::mutex>& lock, bool force) {
@@ -261,70 +253,70 @@ void BridgeProcess::_reap_locked(std::unique_lock<std::mutex>& lock, bool force)
     _exit_code = code;
 }
 
-void BridgeProcess::_read_output(int fd) {
-    static const std::regex LISTENING(R"(^listening on ws://127\.0\.0\.1:(\d{1,5})$)");
-    std::string pending;
-    char buf[4096];
-    auto line_done = [&](std::string line) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::smatch m;
-        if (std::regex_match(line, m, LISTENING)) {
-            std::lock_guard lock(_mutex);
-            if (!_port) {
-                _port = std::stoi(m[1].str());
-                _changed.notify_all();
-            }
-        }
-        std::lock_guard out(_diag_mutex);
-        if (line.rfind(PREFIX, 0) == 0)
-            _out << line << "\n" << std::flush;
-        else
-            _out << PREFIX << line << "\n" << std::flush;
-    };
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        pending.append(buf, static_cast<std::size_t>(n));
-        for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
-            line_done(pending.substr(0, nl));
-            pending.erase(0, nl + 1);
-        }
-        // A runaway line is cut rather than held without end.
-        if (pending.size() > 64 * 1024) {
-            line_done(pending);
-            pending.clear();
-        }
+fs::path find_node(const BridgeLaunch& launch) {
+    return find_in_path(launch.node);
+}
+
+bool BridgeProcess::_has_child() const {
+    return _pid > 0;
+}
+
+void BridgeProcess::_end_child_now() {
+    ::kill(_pid, SIGTERM);
+}
+
+void BridgeProcess::_spawn_locked(const fs::path& node, const std::vector<std::string>& args_in) {
+    int in_pipe[2];
+    int out_pipe[2];
+    if (::pipe2(in_pipe, O_CLOEXEC) != 0) throw ClientUnavailable(BRIDGE_FAILED);
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
+        ::close(in_pipe[0]);
+        ::close(in_pipe[1]);
+        throw ClientUnavailable(BRIDGE_FAILED);
     }
-    if (!pending.empty()) line_done(pending);
-    ::close(fd);
-    std::lock_guard lock(_mutex);
-    _output_closed = true;
-    _changed.notify_all();
-}
-
-#else  // _WIN32
-
-// The Windows build has no child-process code for the bridge yet (CreateProcess with
-// inherited pipes would take the place of posix_spawn); connecting says so.
-fs::path find_in_path(const std::string&) {
-    return {};
-}
-BridgeProcess::BridgeProcess(BridgeLaunch launch, std::ostream& diag)
-    : _launch(std::move(launch)), _token(new_token()), _out(diag) {}
-BridgeProcess::~BridgeProcess() = default;
-std::string BridgeProcess::ensure_started() {
-    throw ClientUnavailable(BRIDGE_MISSING);
-}
-void BridgeProcess::stop() {}
-void BridgeProcess::_start_locked(std::unique_lock<std::mutex>&) {}
-void BridgeProcess::_reap_locked(std::unique_lock<std::mutex>&, bool) {}
-void BridgeProcess::_read_output(int) {}
-bool BridgeProcess::_child_running_locked() {
-    return false;
-}
-std::string BridgeProcess::_exit_message_locked() const {
-    return BRIDGE_FAILED;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 2);
+    std::vector<std::string> args = args_in;
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The child inherits the environment (the event source setting, an optional signing key),
+    // with our token in place of any it held.
+    const std::string token_prefix = std::string(TOKEN_VARIABLE) + "=";
+    std::string token_entry = token_prefix + _token;
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, token_prefix.c_str(), token_prefix.size()) != 0) envp.push_back(*e);
+    envp.push_back(token_entry.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, node.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in_pipe[0]);
+    ::close(out_pipe[1]);
+    if (rc != 0) {
+        ::close(in_pipe[1]);
+        ::close(out_pipe[0]);
+        std::lock_guard out(_diag_mutex);
+        _out << PREFIX << "could not start " << node.string() << ": " << std::strerror(rc) << "\n" << std::flush;
+        throw ClientUnavailable(NODE_MISSING);
+    }
+    _pid = pid;
+    _stdin_fd = in_pipe[1];
+    const int out_fd = out_pipe[0];
+    _reader = std::thread([this, out_fd] {
+        _read_output([out_fd](char* buf, std::size_t size) -> long {
+            for (;;) {
+                const ssize_t n = ::read(out_fd, buf, size);
+                if (n < 0 && errno == EINTR) continue;
+                return static_cast<long>(n);
+            }
+        });
+        ::close(out_fd);
+    });
 }
 
 #endif

@@ -1,6 +1,7 @@
 #pragma once
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -38,7 +39,13 @@ std::vector<std::filesystem::path> live_bridge_dirs(const BridgeSearch& search);
 // The first of those holding the bridge's main script; empty when none does.
 std::filesystem::path find_live_bridge_dir(const std::filesystem::path& program_dir);
 // The executable `name` resolves to through PATH (or itself when it holds a slash); empty if none.
+// On Windows "name.exe" is looked for as well.
 std::filesystem::path find_in_path(const std::string& name);
+// The Node.js program the bridge runs on. Elsewhere than Windows: `launch.node` through PATH.
+// On Windows, where a user installs nothing else, first the node.exe shipped in the bridge's
+// folder, then beside the program, then `launch.node` through PATH, then Node's own installer's
+// folder (%ProgramFiles%\nodejs). Empty if none.
+std::filesystem::path find_node(const BridgeLaunch& launch);
 
 // The live bridge as a child process on a loopback port of its own choosing. Started on the
 // first need, restarted when it has died, stopped by stop() or the destructor; the child also
@@ -63,9 +70,16 @@ public:
 
 private:
     void _start_locked(std::unique_lock<std::mutex>& lock);
+    // Starts node with the bridge's arguments and the token, and the thread reading its output.
+    // Throws ClientUnavailable when it cannot start.
+    void _spawn_locked(const std::filesystem::path& node, const std::vector<std::string>& args);
     void _reap_locked(std::unique_lock<std::mutex>& lock, bool force);
-    void _read_output(int fd);
+    // Copies the child's output lines and catches the port line; `read_some` fills the buffer
+    // and returns how much it read, 0 or less once the output has ended.
+    void _read_output(const std::function<long(char*, std::size_t)>& read_some);
     bool _child_running_locked();
+    bool _has_child() const;
+    void _end_child_now();
     std::string _exit_message_locked() const;
 
     BridgeLaunch _launch;
@@ -73,8 +87,14 @@ private:
     std::ostream& _out;
     std::mutex _mutex;
     std::condition_variable _changed;
+#ifdef _WIN32
+    void* _process = nullptr;     // the child's handle
+    void* _job = nullptr;         // ends the child and all it started, also if this program dies
+    void* _stdin_pipe = nullptr;  // our end of its standard input
+#else
     int _pid = -1;
     int _stdin_fd = -1;
+#endif
     std::thread _reader;
     std::optional<int> _port;
     bool _output_closed = false;

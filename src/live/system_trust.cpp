@@ -2,6 +2,8 @@
 
 #include <openssl/x509.h>
 
+#include <initializer_list>
+
 #ifdef _WIN32
 #include <windows.h>
 // <windows.h> first: the certificate API builds on its types.

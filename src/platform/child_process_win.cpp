@@ -4,11 +4,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cwctype>
 
 #include "core/text_fold.h"
 #include "core/utf8_path.h"
 #include "platform/child_limits.h"
+#include "platform/windows_process.h"
 
 namespace krv::platform {
 
@@ -19,66 +19,6 @@ constexpr DWORD POLL_MS = 50;
 std::wstring wide(const std::string& text) {
     return path_from_utf8(text).native();
 }
-
-std::string utf8(const std::wstring& text) {
-    return path_to_utf8(std::filesystem::path(text));
-}
-
-std::string system_error_text(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD n =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = n > 0 && buffer ? std::wstring(buffer, n) : L"hata " + std::to_wstring(code);
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-    return utf8(text);
-}
-
-std::wstring upper_name(const std::wstring& entry) {
-    std::wstring name = entry.substr(0, entry.find(L'=', 1));
-    for (auto& c : name) c = static_cast<wchar_t>(std::towupper(c));
-    return name;
-}
-
-// The inherited environment with the request's variables set, as the block CreateProcessW
-// takes: sorted by name without regard to case, each entry ended by a zero, then one more.
-std::wstring build_environment(const ChildProcessRequest& request) {
-    std::vector<std::wstring> added;
-    for (const auto& [name, value] : request.env) added.push_back(wide(name + "=" + value));
-    std::vector<std::wstring> entries;
-    if (wchar_t* block = GetEnvironmentStringsW()) {
-        for (const wchar_t* e = block; *e; e += wcslen(e) + 1) {
-            const std::wstring entry(e);
-            const bool replaced = std::any_of(
-                added.begin(), added.end(), [&](const std::wstring& a) { return upper_name(a) == upper_name(entry); });
-            if (!replaced) entries.push_back(entry);
-        }
-        FreeEnvironmentStringsW(block);
-    }
-    entries.insert(entries.end(), added.begin(), added.end());
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const std::wstring& a, const std::wstring& b) { return upper_name(a) < upper_name(b); });
-    std::wstring out;
-    for (const auto& e : entries) {
-        out += e;
-        out.push_back(L'\0');
-    }
-    out.push_back(L'\0');
-    return out;
-}
-
-// Closes each handle it holds when the run ends, whichever way it ends.
-struct Handle {
-    HANDLE h = nullptr;
-    ~Handle() {
-        if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    }
-    void close() {
-        if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-        h = nullptr;
-    }
-};
 
 }  // namespace
 
@@ -97,44 +37,16 @@ ChildProcessResult run_child_process(const ChildProcessRequest& request) {
         CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
 
     // A job that ends everything the child starts when it is closed or terminated.
-    Handle job;
-    job.h = CreateJobObjectW(nullptr, nullptr);
-    if (job.h) {
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    }
-
-    // Only the three standard handles are inherited, not whatever else the program holds open.
-    HANDLE inherited[] = {write_end.h, null_input.h};
-    const DWORD inherited_count = null_input.h != INVALID_HANDLE_VALUE ? 2 : 1;
-    SIZE_T attr_size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &attr_size);
-    std::vector<unsigned char> attr_buffer(attr_size);
-    auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attr_buffer.data());
-    const bool have_attrs = InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size) &&
-                            UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                                                      inherited_count * sizeof(HANDLE), nullptr, nullptr);
-
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof startup;
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = inherited_count == 2 ? null_input.h : nullptr;
-    startup.StartupInfo.hStdOutput = write_end.h;
-    startup.StartupInfo.hStdError = write_end.h;
-    startup.lpAttributeList = have_attrs ? attrs : nullptr;
+    Handle job(new_kill_on_close_job());
 
     std::vector<std::string> argv{path_to_utf8(request.program)};
     argv.insert(argv.end(), request.args.begin(), request.args.end());
     std::wstring command_line = wide(windows_command_line(argv));
-    std::wstring environment = build_environment(request);
+    std::wstring environment = environment_block(request.env);
     PROCESS_INFORMATION process{};
-    const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED |
-                        (have_attrs ? EXTENDED_STARTUPINFO_PRESENT : 0);
-    const BOOL started = CreateProcessW(request.program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
-                                        environment.data(), nullptr, &startup.StartupInfo, &process);
+    const BOOL started = create_suspended_child(request.program.native(), command_line, environment,
+                                                null_input.h, write_end.h, process);
     const DWORD start_error = GetLastError();
-    if (have_attrs) DeleteProcThreadAttributeList(attrs);
     write_end.close();  // the child holds its own copy; the pipe ends when every copy is gone
     if (!started) {
         result.error = program_name + " başlatılamadı: " + system_error_text(start_error);

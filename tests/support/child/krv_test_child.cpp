@@ -7,6 +7,11 @@
 //   krv-test-child parent S          "başladı", then starts "sleep S" of its own (a grandchild
 //                                    holding the same output) and sleeps S seconds
 //   krv-test-child lines N           N lines "satır<i>", then "son"
+//   krv-test-child DIR/src/main.js --port 0 --parent-pipe
+//                                    stands in for the live bridge on Node.js: says whether it
+//                                    was given a token, announces port KRV_TEST_BRIDGE_PORT and
+//                                    ends when its standard input closes; with
+//                                    KRV_TEST_BRIDGE_EXIT=N it ends at once with code N instead
 // Output is written as bytes (no line-break translation), in the order written.
 #include <chrono>
 #include <cstdio>
@@ -127,6 +132,16 @@ int main(int argc, char** argv) {
         const int n = std::atoi(arg.c_str());
         for (int i = 0; i < n; ++i) out(stdout, "satır" + std::to_string(i) + "\n");
         out(stdout, "son\n");
+        return 0;
+    }
+    if (mode.size() > 7 && mode.substr(mode.size() - 7) == "main.js") {
+        if (const std::string code = variable("KRV_TEST_BRIDGE_EXIT"); code != "(yok)") return std::atoi(code.c_str());
+        out(stdout, variable("KRV_BRIDGE_TOKEN").size() == 64 ? "token given\n" : "no token\n");
+        out(stdout, "listening on ws://127.0.0.1:" + variable("KRV_TEST_BRIDGE_PORT") + "\n");
+        char buf[256];
+        while (std::fread(buf, 1, sizeof buf, stdin) > 0) {
+        }
+        out(stdout, "parent gone\n");
         return 0;
     }
     out(stderr, "krv-test-child: unknown mode " + mode + "\n");
