@@ -11,8 +11,14 @@
 #include <QScrollBar>
 #include <QStringList>
 #include <QWidget>
+#include <ostream>
 
 #include "support/qt_wait.h"
+
+// Texts in failure messages as text, not as arrays of UTF-16 units.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace krv::testing {
 
