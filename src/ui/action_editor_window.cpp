@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/text_fold.h"
+#include "ui/accessible_names.h"
 #include "ui/dashboard.h"
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
@@ -40,6 +41,7 @@ ActionEditorWindow::ActionEditorWindow(QWidget* parent, const Json& action, Acti
     name_entry = new QLineEdit(this);
     name_entry->setObjectName("edit_name_entry");
     name_entry->setPlaceholderText("Aksiyon Adı");
+    name_entry->setAccessibleName(access::ACTION_NAME);
     name_entry->setFixedWidth(320);
     name_entry->setText(QString::fromStdString(json_as_text(action.value("name", Json()))));
     place(v, name_entry, 0, 6, 6, Qt::AlignHCenter);
@@ -55,6 +57,7 @@ ActionEditorWindow::ActionEditorWindow(QWidget* parent, const Json& action, Acti
     keys_entry = new QLineEdit(keys_section);
     keys_entry->setObjectName("edit_keys_entry");
     keys_entry->setPlaceholderText("Tuşlar (örn: ctrl+1)");
+    keys_entry->setAccessibleName(access::KEYS);
     keys_entry->setFixedWidth(360);
     const std::string keys = json_as_text(action.value("keys", Json()));
     keys_entry->setText(QString::fromStdString(keys));
@@ -89,6 +92,7 @@ ActionEditorWindow::ActionEditorWindow(QWidget* parent, const Json& action, Acti
     volume_slider = new QSlider(Qt::Horizontal, sound_section);
     volume_slider->setObjectName("edit_volume_slider");
     volume_slider->setRange(0, 100);
+    volume_slider->setAccessibleName(access::VOLUME);
     volume_slider->setValue(initial_volume(action));  // before the handler: the initial value calls nothing
     connect(volume_slider, &QSlider::valueChanged, this, [this](int value) {
         if (_commands.on_action_volume_change) _commands.on_action_volume_change(value);
@@ -109,6 +113,7 @@ ActionEditorWindow::ActionEditorWindow(QWidget* parent, const Json& action, Acti
 
     save_btn = styled_button(this, "KAYDET", 38);
     save_btn->setObjectName("edit_save_btn");
+    save_btn->setDefault(true);  // Enter in the name or key entry saves
     connect(save_btn, &QPushButton::clicked, this, [this] { call(_commands.save); });
     place(v, save_btn, 16, 0, 14);
 }
@@ -128,6 +133,7 @@ QWidget* ActionEditorWindow::_card(QWidget* parent, const char* title, QCheckBox
     h->addWidget(make_label(header, title, 12, true));
     h->addStretch(1);
     *check = new QCheckBox(header);
+    (*check)->setAccessibleName(QString::fromUtf8(title));  // it shows no text: the card's title names it
     h->addWidget(*check);
     place(v, header, 8, 8, 6);
     *section = new QWidget(card);

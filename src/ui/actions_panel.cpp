@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "ui/accessible_names.h"
 #include "ui/dashboard.h"
 #include "ui/fitting_scroll_area.h"
 #include "ui/theme.h"
@@ -65,6 +66,7 @@ void ActionsPanel::_build_form(QVBoxLayout* layout) {
     new_action_name = new QLineEdit(new_action_form);
     new_action_name->setObjectName("new_action_name");
     new_action_name->setPlaceholderText("Aksiyon Adı");
+    new_action_name->setAccessibleName(access::ACTION_NAME);
     place(f, new_action_name, 10, 10, 6);
 
     keys_toggle = new QCheckBox("Tuş Simülasyonu", new_action_form);
@@ -79,6 +81,7 @@ void ActionsPanel::_build_form(QVBoxLayout* layout) {
     new_action_keys = new QLineEdit(keys_frame);
     new_action_keys->setObjectName("new_action_keys");
     new_action_keys->setPlaceholderText("Tuşlar (örn: ctrl+1)");
+    new_action_keys->setAccessibleName(access::KEYS);
     place(k, new_action_keys, 0, 0, 6);
     key_list_label = make_label(keys_frame, "Tuş Kombinasyonu", 10, false, "gray");
     place(k, key_list_label, 0, 0, 2, Qt::AlignLeft);
@@ -123,6 +126,7 @@ void ActionsPanel::_build_form(QVBoxLayout* layout) {
     new_action_volume = new QSlider(Qt::Horizontal, sound_frame);
     new_action_volume->setObjectName("new_action_volume");
     new_action_volume->setRange(0, 100);
+    new_action_volume->setAccessibleName(access::VOLUME);
     new_action_volume->setValue(80);
     connect(new_action_volume, &QSlider::valueChanged, this, [this](int value) {
         if (_commands.on_action_volume_change) _commands.on_action_volume_change(value);

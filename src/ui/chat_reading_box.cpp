@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "ui/accessible_names.h"
 #include "ui/dashboard.h"
 #include "ui/event_log_block.h"
 #include "ui/theme.h"
@@ -141,6 +142,8 @@ ChatReadingBox::ChatReadingBox(QWidget* parent, const ChatReadingInitial& initia
     tts_blocked_terms_box = new QPlainTextEdit(this);
     tts_blocked_terms_box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     tts_blocked_terms_box->setFixedHeight(95);
+    tts_blocked_terms_box->setAccessibleName(access::BLOCKED_TERMS);
+    tts_blocked_terms_box->setTabChangesFocus(true);  // Tab leaves the list like any other control
     QStringList terms;
     for (const auto& t : initial.blocked_terms) terms << QString::fromStdString(t);
     tts_blocked_terms_box->setPlainText(terms.join('\n'));
@@ -163,15 +166,18 @@ ChatReadingBox::ChatReadingBox(QWidget* parent, const ChatReadingInitial& initia
 
     place(column, make_label(this, "Ses Seviyesi", 10, false, "gray"), 0, 4, 0, Qt::AlignHCenter);
     tts_volume = slider(this, 0, 100, initial.volume);
+    tts_volume->setAccessibleName(access::VOLUME);
     place(column, tts_volume, 10, 2, 6);
     place(column, make_label(this, "Konuşma Hızı", 10, false, "gray"), 0, 2, 0, Qt::AlignHCenter);
     tts_rate_slider = slider(this, -50, 50, initial.rate);
+    tts_rate_slider->setAccessibleName(access::RATE);
     place(column, tts_rate_slider, 10, 2, 2);
     tts_rate_value_lbl = value_label(this);
     place(column, tts_rate_value_lbl, 10, 0, 6, left);
     place(column, wrapped(this, "Ses Kalınlığı / İnceliği (Pitch)", 10, "gray", QWIDGETSIZE_MAX, Qt::AlignHCenter), 10,
           2, 0);
     tts_pitch_slider = slider(this, -50, 50, initial.pitch);
+    tts_pitch_slider->setAccessibleName(access::PITCH);
     place(column, tts_pitch_slider, 10, 2, 2);
     tts_pitch_value_lbl = value_label(this);
     place(column, tts_pitch_value_lbl, 10, 0, 3, left);
@@ -214,6 +220,7 @@ QWidget* ChatReadingBox::_build_console() {
     entry_layout->setSpacing(5);
     tts_test_entry = new QLineEdit(entry_row);
     tts_test_entry->setPlaceholderText("Test yorumunu yazın...");
+    tts_test_entry->setAccessibleName(access::TEST_COMMENT);
     tts_test_entry->setMinimumWidth(40);
     tts_test_entry->installEventFilter(new EnterFilter(tts_test_entry, [this] { call(_commands.run_chat_test); }));
     tts_chat_test_btn = new QPushButton("▶ OKUT", entry_row);
@@ -235,6 +242,7 @@ QWidget* ChatReadingBox::_build_console() {
     log_layout->addWidget(clear_test_log_btn);
     place(column, log_row, 9, 0, 3);
     tts_test_log = log_box(console, 90);
+    tts_test_log->setAccessibleName(access::TEST_RESULTS);
     place(column, tts_test_log, 9, 0, 9);
 
     connect(tts_chat_test_btn, &QPushButton::clicked, this, [this] { call(_commands.run_chat_test); });

@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/accessible_names.h"
 #include "ui/fitting_scroll_area.h"
+#include "ui/keyboard.h"
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
 #include "ui/wrapping_button.h"
@@ -59,6 +61,7 @@ Dashboard::Dashboard(QWidget* parent, const std::string& tiktok_username, const 
     u_entry = new QLineEdit(sidebar);
     u_entry->setObjectName("u_entry");
     u_entry->setPlaceholderText("@kullaniciadi");
+    u_entry->setAccessibleName(access::USER_NAME);
     u_entry->setMinimumHeight(30);
     u_entry->setText(QString::fromStdString(tiktok_username).trimmed());
     place(side, u_entry, 20, 6, 6);
@@ -189,6 +192,13 @@ QFrame* Dashboard::_panel(QWidget* parent, bool scrollable, QWidget** content, i
     layout->addWidget(scroll);
     *content = inner;
     return frame;
+}
+
+bool Dashboard::focusNextPrevChild(bool next) {
+    // The panels are rebuilt after every change, and a rebuilt panel's controls would come
+    // last in the chain.
+    order_tab_chain(this);
+    return QWidget::focusNextPrevChild(next);
 }
 
 void Dashboard::show_notice(const std::string& text, const std::string& colour) {

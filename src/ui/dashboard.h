@@ -53,6 +53,10 @@ public:
 
     static constexpr int MAPPINGS_REQUESTED_WIDTH = 520;
 
+protected:
+    // Tab follows the panels' reading order, also after a panel was rebuilt.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     QFrame* _panel(QWidget* parent, bool scrollable, QWidget** content, int requested_width);
     DashboardCommands _commands;

@@ -29,6 +29,7 @@ EventLogBlock::EventLogBlock(const QString& heading, int box_height, QWidget* pa
     _heading->setMinimumWidth(0);
     _reset = new QPushButton(QStringLiteral("SIFIRLA"), row);
     _reset->setFixedSize(RESET_WIDTH, RESET_HEIGHT);
+    _reset->setAccessibleDescription(heading);  // six "SIFIRLA" buttons, told apart by their log
     row_layout->addWidget(_heading, 1);
     row_layout->addWidget(_reset);
     column->addWidget(row);
@@ -39,6 +40,7 @@ EventLogBlock::EventLogBlock(const QString& heading, int box_height, QWidget* pa
     _box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     _box->setReadOnly(true);
     _box->setFixedHeight(box_height);
+    _box->setAccessibleName(heading);
     box_row->addWidget(_box);
     column->addLayout(box_row);
 

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "ui/accessible_names.h"
 #include "ui/dashboard.h"
 #include "ui/event_log_view.h"
 #include "ui/fitting_scroll_area.h"
@@ -156,6 +157,7 @@ QWidget* MappingsPanel::_card(MappingForm form, const QString& title) {
             place(v, card_label(card, "Min Beğeni"), 10, 0, 2, Qt::AlignLeft);
             like_min_entry = new QLineEdit(card);
             like_min_entry->setObjectName("like_min_entry");
+            like_min_entry->setAccessibleName(access::LIKE_MINIMUM);
             place(v, like_min_entry, 10, 0, 6);
         }
         place(v, card_label(card, "Aksiyon"), 10, 4, 2, Qt::AlignLeft);

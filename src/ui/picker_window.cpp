@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -10,6 +11,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "ui/accessible_names.h"
+#include "ui/keyboard.h"
 #include "ui/widget_helpers.h"
 
 namespace krv::ui {
@@ -45,6 +48,7 @@ PickerWindow::PickerWindow(QWidget* parent, const PickerWindowLook& look) : QWid
     _entry = new QLineEdit(this);
     _entry->setObjectName("picker_search");
     _entry->setPlaceholderText(look.placeholder);
+    _entry->setAccessibleName(access::SEARCH);
     _entry->installEventFilter(this);
     place(column, _entry, 12, 0, 8);
 
@@ -70,6 +74,18 @@ bool PickerWindow::eventFilter(QObject* watched, QEvent* event) {
     // Auto-repeat sends releases too; each one filters, like any other release.
     if (watched == _entry && event->type() == QEvent::KeyRelease && _key_release) _key_release();
     return QWidget::eventFilter(watched, event);
+}
+
+void PickerWindow::keyPressEvent(QKeyEvent* event) {
+    if (!picker_key(this, event, first_choice())) QWidget::keyPressEvent(event);
+}
+
+QPushButton* PickerWindow::first_choice() const {
+    if (!_rows_layout || _rows_layout->count() < 2) return nullptr;
+    QWidget* row = _rows_layout->itemAt(0)->widget();
+    if (!row) return nullptr;
+    if (auto* button = qobject_cast<QPushButton*>(row)) return button;
+    return row->findChild<QPushButton*>("picker_choice");
 }
 
 void PickerWindow::clear_rows() {

@@ -47,9 +47,13 @@ public:
     // A framed row with the image at its left when there is one, and the button (y 4/4).
     QPushButton* add_image_row(const QPixmap* image, const QString& text);
     int row_count() const;
+    // The button of the top row; null while the list is empty.
+    QPushButton* first_choice() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape closes the window; Enter picks the focused choice, or the first one.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPushButton* _choice_button(QWidget* parent, const QString& text);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/accessible_names.h"
 #include "ui/widget_helpers.h"
 
 namespace krv::ui {
@@ -50,6 +51,7 @@ ProfileTransferWindow::ProfileTransferWindow(QWidget* parent, ProfileTransferCom
     ex->addWidget(make_label(export_card, QString::fromUtf8("Kendi ayarlarını paylaş"), 12, true));
     code_field = new QLineEdit(export_card);
     code_field->setReadOnly(true);
+    code_field->setAccessibleName(access::PROFILE_CODE);
     ex->addWidget(code_field);
     auto* row = new QHBoxLayout();
     export_btn = new QPushButton(QString::fromUtf8("SABİT KODU GÖSTER / AYARLARI GÜNCELLE"), export_card);
@@ -65,6 +67,7 @@ ProfileTransferWindow::ProfileTransferWindow(QWidget* parent, ProfileTransferCom
     im->addWidget(make_label(import_card, QString::fromUtf8("Başka kullanıcının koduyla ayarları al"), 12, true));
     code_entry = new QLineEdit(import_card);
     code_entry->setPlaceholderText("KRV-XXXX-XXXX-XXXX");
+    code_entry->setAccessibleName(access::IMPORT_CODE);
     im->addWidget(code_entry);
     import_btn = new QPushButton("KODLA AYARLARI AL", import_card);
     im->addWidget(import_btn);

@@ -6,6 +6,8 @@
 #include <QPushButton>
 
 #include "app/app_identity.h"
+#include "ui/accessible_names.h"
+#include "ui/keyboard.h"
 #include "ui/theme.h"
 
 namespace krv::ui {
@@ -19,12 +21,14 @@ SigninScreen::SigninScreen(QWidget* parent, Attempt php_login, std::function<voi
     email_entry = new QLineEdit(card);
     email_entry->setObjectName("email_entry");
     email_entry->setPlaceholderText("E-posta");
+    email_entry->setAccessibleName(access::EMAIL);
     email_entry->setFixedWidth(280);
     place(email_entry, 0, 10, 10);
 
     password_entry = new QLineEdit(card);
     password_entry->setObjectName("password_entry");
     password_entry->setPlaceholderText("Şifre");
+    password_entry->setAccessibleName(access::PASSWORD);
     password_entry->setFixedWidth(280);
     password_entry->setEchoMode(QLineEdit::Password);
     password_entry->setStyleSheet("lineedit-password-character: 42;");  // "*"
@@ -45,6 +49,7 @@ SigninScreen::SigninScreen(QWidget* parent, Attempt php_login, std::function<voi
     login_btn->setFixedWidth(280);
     place(login_btn, 0, 18, 12);
     connect(login_btn, &QPushButton::clicked, this, [this] { attempt(); });
+    submit_on_enter(this, login_btn);
 
     auto* warning = make_label(TIKTOK_SERVICE_WARNING, TEXT_FONT, 9, false, "#f0ad4e");
     warning->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "ui/accessible_names.h"
+#include "ui/keyboard.h"
 #include "ui/theme.h"
 #include "ui/widget_helpers.h"
 
@@ -61,6 +64,7 @@ SoundPickerWindow::SoundPickerWindow(QWidget* parent, Handlers handlers)
     _entry = new QLineEdit(this);
     _entry->setObjectName("sound_search");
     _entry->setPlaceholderText(QStringLiteral("Ara (dosya adı)"));
+    _entry->setAccessibleName(access::SEARCH);
     place(column, _entry, 14, 0, 8);
     connect(_entry, &QLineEdit::textChanged, this, [this] { guarded(_h.search_changed); });
 
@@ -106,7 +110,10 @@ SoundPickerWindow::SoundPickerWindow(QWidget* parent, Handlers handlers)
 
 void SoundPickerWindow::show_page(const QString& counter, const std::vector<std::string>& names) {
     _names = names;
+    const std::size_t pooled = _pool.size();
     while (_pool.size() < _names.size()) _pool.push_back(_make_row(_pool.size()));
+    // New rows joined the chain after the page buttons; Tab reaches them in their place.
+    if (_pool.size() > pooled) order_tab_chain(this);
     for (std::size_t i = 0; i < _pool.size(); ++i) {
         if (i < _names.size()) {
             const QString text = QString::fromStdString(_names[i]);
@@ -148,7 +155,11 @@ SoundPickerWindow::Row SoundPickerWindow::_make_row(std::size_t index) {
     layout->addWidget(pick);
     layout->addWidget(listen);
     _rows_layout->insertWidget(_rows_layout->count() - 1, row);
-    return {row, label};
+    return {row, label, pick};
+}
+
+void SoundPickerWindow::keyPressEvent(QKeyEvent* event) {
+    if (!picker_key(this, event, _names.empty() ? nullptr : _pool.front().pick)) QWidget::keyPressEvent(event);
 }
 
 void SoundPickerWindow::closeEvent(QCloseEvent* event) {

@@ -46,11 +46,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Escape closes the window; Enter presses the focused button, or picks the first row.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Row {
         QWidget* frame;
         QLabel* name;
+        QPushButton* pick;
     };
     Row _make_row(std::size_t index);
 

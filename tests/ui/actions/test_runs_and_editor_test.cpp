@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "panel_rig.h"
+#include "support/keyboard_access.h"
 #include "support/qt_wait.h"
 
 namespace krv {
@@ -150,6 +151,27 @@ TEST_F(TestRunsTest, TheEditWindowSavesInPlace) {
     editor.window()->close();
     EXPECT_EQ(record("b")["name"], "KALP");
     EXPECT_EQ(record("b")["keys"], "alt+f4");
+}
+
+TEST_F(TestRunsTest, TheEditWindowIsFilledByTabAndSavedByEnter) {
+    row(1)->edit_btn->click();
+    ui::ActionEditorWindow* w = editor.window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(make_active(w));
+    // The sound card is closed ("Ses Yok"), so its section is skipped.
+    EXPECT_EQ(tab_names(w->name_entry, 6), (QStringList{"Aksiyon adı", "Tuş Simülasyonu", "Tuşlar", "Tuş Seç",
+                                                        "Ses Çalma", "KAYDET", "Aksiyon adı"}));
+    w->sound_chk->setChecked(true);
+    EXPECT_EQ(tab_names(w->sound_chk, 5),
+              (QStringList{"Ses Çalma", "Ses Yok", "Ses Dosyası Ekle", "Dinle", "Ses seviyesi", "KAYDET"}));
+
+    w->name_entry->setText("Kalp Atışı");
+    w->keys_entry->setFocus();
+    press_key(w->keys_entry, Qt::Key_Return);
+    pump(0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(editor.window(), nullptr);
+    EXPECT_EQ(record("b")["name"], "Kalp Atışı");
 }
 
 }  // namespace

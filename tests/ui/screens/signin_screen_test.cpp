@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "support/keyboard_access.h"
+
 namespace krv::ui {
 namespace {
 
@@ -86,6 +88,37 @@ TEST(SigninScreen, SuccessfulAttemptHandsOver) {
     EXPECT_EQ(signed_in, 1);
     EXPECT_TRUE(attempts.remember);
     EXPECT_EQ(screen->error_lbl->text(), "");
+}
+
+TEST(SigninScreen, TheKeyboardAloneFillsTheFormAndEnterSignsInFromAnyOfItsControls) {
+    using krv::testing::press_key;
+    QWidget window;
+    window.resize(500, 650);
+    Attempts attempts;
+    int signed_in = 0;
+    auto* screen = new SigninScreen(&window, attempts.fn(), [&] { ++signed_in; });
+    ASSERT_TRUE(krv::testing::make_active(&window));
+    EXPECT_EQ(krv::testing::tab_names(screen->email_entry, 4),
+              (QStringList{"E-posta", "Şifre", "Beni Hatırla", "GİRİŞ YAP", "E-posta"}));
+
+    screen->email_entry->setText("ali@x.com");
+    screen->password_entry->setText("yanlış");
+    const std::pair<QWidget*, int> presses[] = {{screen->email_entry, Qt::Key_Return},
+                                                {screen->password_entry, Qt::Key_Enter},
+                                                {screen->remember_chk, Qt::Key_Return},
+                                                {screen->login_btn, Qt::Key_Return}};
+    int calls = 0;
+    for (const auto& [control, key] : presses) {
+        screen->error_lbl->clear();
+        press_key(control, key);
+        EXPECT_EQ(attempts.calls, ++calls) << control->objectName().toStdString();
+        EXPECT_EQ(screen->error_lbl->text(), "Giriş Hatalı!");
+    }
+    EXPECT_EQ(attempts.password, "yanlış");
+
+    attempts.answer = true;
+    press_key(screen->password_entry, Qt::Key_Return);
+    EXPECT_EQ(signed_in, 1);
 }
 
 }  // namespace
