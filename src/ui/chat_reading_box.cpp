@@ -208,7 +208,10 @@ QWidget* ChatReadingBox::_build_console() {
     auto* column = new QVBoxLayout(console);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    place(column, make_label(console, "CHAT / SİRİ KURAL TESTİ", 10, true, "#69b7ff"), 9, 8, 2, Qt::AlignLeft);
+    // The console's two headings break into lines in a narrow panel: at the window's minimum
+    // width the general panel has no room for them on one line.
+    place(column, wrapped(console, "CHAT / SİRİ KURAL TESTİ", 10, "#69b7ff", QWIDGETSIZE_MAX, Qt::AlignLeft, true), 9,
+          8, 2);
     place(column,
           wrapped(console, "Canlı yorumla aynı kapsam, spam ve küfür kurallarını uygular.", 9, "#9098a3", 285,
                   Qt::AlignLeft),
@@ -235,7 +238,9 @@ QWidget* ChatReadingBox::_build_console() {
     auto* log_row = new QWidget(console);
     auto* log_layout = new QHBoxLayout(log_row);
     log_layout->setContentsMargins(0, 0, 0, 0);
-    log_layout->addWidget(make_label(log_row, "TEST SONUÇLARI", 9, true, "#9098a3"), 1);
+    auto* results = make_label(log_row, "TEST SONUÇLARI", 9, true, "#9098a3");
+    results->setWordWrap(true);
+    log_layout->addWidget(results, 1);
     clear_test_log_btn = new QPushButton("Temizle", log_row);
     clear_test_log_btn->setFixedHeight(22);  // as wide as its text needs
     clear_test_log_btn->setStyleSheet(button_style("#3c3c3c", "#4b4b4b"));

@@ -1,5 +1,6 @@
 #include "ui/dashboard.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,7 +134,7 @@ Dashboard::Dashboard(QWidget* parent, const std::string& tiktok_username, const 
     QWidget* mappings_content = nullptr;
     QWidget* actions_content = nullptr;
     // Each panel gets at least what its content needs while the window allows; the mappings
-    // panel asks for 520 px and loses width before the other two as the window narrows.
+    // panel asks for up to 520 px and gives way first as the window narrows.
     panels->addWidget(_panel(content, true, &general_content, 0), 1);
     actions_frame = _panel(content, false, &actions_content, 0);
     panels->addWidget(actions_frame, 1);
@@ -150,18 +151,50 @@ Dashboard::Dashboard(QWidget* parent, const std::string& tiktok_username, const 
 
 namespace {
 
-// A panel frame that asks for a set width (0: what its content asks for); the layout may give
-// it more, or less down to what its content needs.
+// A panel frame that asks for what its content asks for or, given a requested width, for what
+// the row leaves it once the other panels have what they ask for, between what its content
+// needs and that width: its content gives way before the other panels are squeezed.
 class PanelFrame final : public QFrame {
 public:
-    PanelFrame(QWidget* parent, int requested_width) : QFrame(parent), _width(requested_width) {}
+    PanelFrame(QWidget* parent, int requested_width) : QFrame(parent), _width(requested_width) {
+        if (_width > 0) parent->installEventFilter(this);
+    }
     QSize sizeHint() const override {
         const QSize natural = QFrame::sizeHint();
-        return {_width > 0 ? std::max(_width, minimumSizeHint().width()) : natural.width(), natural.height()};
+        return {_width > 0 ? _giving_width() : natural.width(), natural.height()};
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The row's width or another panel's needs changed: ask anew, once per change (asking
+        // anew requests another layout pass of the row).
+        if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+            const int width = _giving_width();
+            if (width != _asked) {
+                _asked = width;
+                updateGeometry();
+            }
+        }
+        return QFrame::eventFilter(watched, event);
     }
 
 private:
+    int _giving_width() const {
+        const int needed = minimumSizeHint().width();
+        const QLayout* row = parentWidget()->layout();
+        if (!row) return std::max(_width, needed);
+        const QMargins margins = row->contentsMargins();
+        int room = parentWidget()->width() - margins.left() - margins.right();
+        for (int i = 0; i < row->count(); ++i) {
+            const QWidget* panel = row->itemAt(i)->widget();
+            if (i > 0) room -= row->spacing();
+            if (panel && panel != this && !panel->isHidden()) room -= panel->sizeHint().width();
+        }
+        return std::clamp(room, needed, std::max(_width, needed));
+    }
+
     int _width;
+    int _asked = -1;
 };
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "ui/theme.h"
@@ -52,9 +54,21 @@ void append_log_text(QPlainTextEdit* box, const std::string& text) {
 }
 
 void append_log_lines(QPlainTextEdit* box, const QString& lines) {
-    QTextCursor cursor(box->document());
+    QTextDocument* doc = box->document();
+    // The line feed that ends the last entry opens an empty paragraph, which the box would lay
+    // out as a line of its own: scrolled to the end, it kept a blank line (and the document's
+    // bottom margin) under the last entry and pushed the first entry out of sight while all
+    // entries fitted. The paragraph stays in the text but takes no line; the one being written
+    // into is shown again.
+    doc->lastBlock().setVisible(true);
+    QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(lines);
+    QTextBlock open = doc->lastBlock();
+    if (open.text().isEmpty() && open.previous().isValid()) {
+        open.setVisible(false);
+        doc->markContentsDirty(open.position(), open.length());
+    }
     box->setTextCursor(cursor);
     box->ensureCursorVisible();
     QScrollBar* bar = box->verticalScrollBar();

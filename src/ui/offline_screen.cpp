@@ -7,8 +7,23 @@
 
 namespace krv::ui {
 
+namespace {
+
+constexpr int WIDTH = 560;
+constexpr int SIDE = 28;
+
+// A centred label fills the card between its sides and wraps its text at `width` in the
+// middle: a label narrower than its row is laid out at one width and drawn at another, and
+// lost its last lines.
+void wrap_at(QLabel* label, int width) {
+    const int inset = (WIDTH - 2 * SIDE - width) / 2;
+    label->setContentsMargins(inset, 0, inset, 0);
+}
+
+}  // namespace
+
 OfflineScreen::OfflineScreen(QWidget* parent, std::function<void()> retry_internet_now)
-    : CardScreen(parent, 560, 390, 18), _retry(std::move(retry_internet_now)) {
+    : CardScreen(parent, WIDTH, 390, 18), _retry(std::move(retry_internet_now)) {
     setObjectName("offline_screen");
     place(make_label(TITLE, TEXT_FONT, 25, true, NOT_FOUND_COLOUR), 0, 42, 12);
 
@@ -17,16 +32,16 @@ OfflineScreen::OfflineScreen(QWidget* parent, std::function<void()> retry_intern
                    TEXT_FONT, 15, true);
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
-    message->setMaximumWidth(470);
-    place(message, 28, 4, 14);
+    wrap_at(message, 470);
+    place(message, SIDE, 4, 14, {});
 
     auto* hint =
         make_label("İnternet bağlantısı geri geldiğinde sistem otomatik olarak tekrar kullanılabilir hale gelir.",
                    TEXT_FONT, font().pointSize(), false, colour::SECONDARY_TEXT);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    hint->setMaximumWidth(450);
-    place(hint, 28, 0, 18);
+    wrap_at(hint, 450);
+    place(hint, SIDE, 0, 18, {});
 
     offline_retry_btn = new QPushButton(RETRY_TEXT, card);
     offline_retry_btn->setObjectName("offline_retry_btn");

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "ui/accessible_names.h"
+#include "ui/fitting_scroll_area.h"
 #include "ui/keyboard.h"
 #include "ui/widget_helpers.h"
 
@@ -52,11 +53,10 @@ PickerWindow::PickerWindow(QWidget* parent, const PickerWindowLook& look) : QWid
     _entry->installEventFilter(this);
     place(column, _entry, 12, 0, 8);
 
-    _list = new QScrollArea(this);
+    // Asks for the width of its widest row: a window without a minimum size of its own
+    // cannot be narrowed below it and cut the rows' texts.
+    _list = new FittingScrollArea(this);
     _list->setObjectName("picker_list");
-    _list->setWidgetResizable(true);
-    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _list->setFrameShape(QFrame::NoFrame);
     auto* list_holder = with_margins(_list, 10, 10, 10);
     column->addWidget(list_holder, 1);
     clear_rows();

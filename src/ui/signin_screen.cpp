@@ -12,8 +12,15 @@
 
 namespace krv::ui {
 
+namespace {
+constexpr int CARD_WIDTH = 420;
+constexpr int WARNING_SIDE = 24;
+}  // namespace
+
 SigninScreen::SigninScreen(QWidget* parent, Attempt php_login, std::function<void()> on_signed_in)
-    : CardScreen(parent, 420, 590, 16), _php_login(std::move(php_login)), _on_signed_in(std::move(on_signed_in)) {
+    : CardScreen(parent, CARD_WIDTH, 590, 16),
+      _php_login(std::move(php_login)),
+      _on_signed_in(std::move(on_signed_in)) {
     setObjectName("signin_screen");
     place(make_label("KORVANE", "Impact", 42, false), 0, 30, 6);
     place(make_label("Vantro Giriş", TEXT_FONT, 16, false, "grey"), 0, 0, 18);
@@ -54,8 +61,10 @@ SigninScreen::SigninScreen(QWidget* parent, Attempt php_login, std::function<voi
     auto* warning = make_label(TIKTOK_SERVICE_WARNING, TEXT_FONT, 9, false, "#f0ad4e");
     warning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     warning->setWordWrap(true);
-    warning->setMaximumWidth(350);
-    place(warning, 24, 0, 8, Qt::AlignLeft);
+    // It fills the card between its sides and wraps at 350 px by its right margin: a label
+    // narrower than its row is laid out at one width and drawn at another, and lost its last lines.
+    warning->setContentsMargins(0, 0, CARD_WIDTH - 2 * WARNING_SIDE - 350, 0);
+    place(warning, WARNING_SIDE, 0, 8, {});
 }
 
 void SigninScreen::attempt() {

@@ -32,7 +32,14 @@ protected:
     }
 };
 
-// The window's sizes: the default and two common screens; under a scale factor
+// The general panel's frame, around its scrolling content.
+const QWidget* general_panel(krv::ui::Dashboard* d) {
+    QWidget* w = d->general_frame;
+    while (w->parentWidget() != d->actions_frame->parentWidget()) w = w->parentWidget();
+    return w;
+}
+
+// The window's sizes: the minimum, the default and two common screens; under a scale factor
 // the default size, clamped to what the screen offers.
 std::vector<QSize> window_sizes() {
     const qreal scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qgetenv("QT_SCALE_FACTOR").toDouble() : 1.0;
@@ -40,9 +47,7 @@ std::vector<QSize> window_sizes() {
         const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
         return {QSize(std::min(1280, screen.width()), std::min(780, screen.height()))};
     }
-    // 1100 x 700 is left out for now: there the three panels need some 20 px more than the
-    // window has, so two panels are squeezed below their content.
-    return {{1280, 780}, {1366, 768}, {1920, 1080}};
+    return {{1100, 700}, {1280, 780}, {1366, 768}, {1920, 1080}};
 }
 
 TEST_F(DashboardFitTest, EveryTextIsWholeAtEveryWindowSize) {
@@ -57,6 +62,16 @@ TEST_F(DashboardFitTest, EveryTextIsWholeAtEveryWindowSize) {
         for (const auto& wide : krv::testing::sideways_scrolling(d)) report += "\n  " + wide;
         EXPECT_EQ(report, "") << "at " << at;
         EXPECT_EQ(d->sidebar->width(), 300) << "at " << at;
+        // The mappings panel's forms give way first: while it has less than it asks for, it is
+        // down to what its content needs or the other two panels have all they ask for.
+        const QWidget* mappings = d->mappings_scroll;
+        const QWidget* general = general_panel(d);
+        if (mappings->width() < krv::ui::Dashboard::MAPPINGS_REQUESTED_WIDTH &&
+            mappings->width() > mappings->minimumSizeHint().width()) {
+            EXPECT_GE(general->width() + d->actions_frame->width(),
+                      general->sizeHint().width() + d->actions_frame->sizeHint().width())
+                << "at " << at;
+        }
         EXPECT_EQ(launcher->root().width(), size.width()) << "at " << at;
     }
 }
