@@ -9,6 +9,7 @@
 
 #include "core/text_fold.h"
 #include "net/profile_values.h"
+#include "state/setting_keys.h"
 
 namespace krv::net {
 
@@ -168,7 +169,7 @@ BuiltPayload build_profile_payload(const ProfileSnapshot& snapshot, const Profil
         if (const Json* v = snapshot.settings.is_object() ? member(snapshot.settings, key) : nullptr)
             settings[key] = *v;
     }
-    settings["tts_enabled"] = false;
+    settings[setting_key::TTS_ENABLED] = false;
 
     std::set<std::string> names;  // byte order of UTF-8 is code-point order
     for (const auto& a : actions) {

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "core/text_fold.h"
+#include "state/setting_keys.h"
 
 namespace krv {
 
@@ -84,7 +85,7 @@ void MappingCommands::add_mapping_simple(const std::string& label, const std::st
         if (!like_min) return _p.show_popup(LIKE_MIN_TITLE, LIKE_MIN_NOT_NUMBER);
         if (*like_min < LIKE_MIN_LOWEST) return _p.show_popup(LIKE_MIN_TITLE, LIKE_MIN_TOO_LOW);
         // Stored whatever the action selection below gives.
-        _p.state.set_setting("like_min", *like_min);
+        _p.state.set_setting(setting_key::LIKE_MIN, *like_min);
         _p.state.save_state();
     }
     const auto action = _runnable_action_named(action_name);

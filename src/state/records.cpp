@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/text_fold.h"
-#include "state/blocked_terms.h"
+#include "state/setting_keys.h"
 
 namespace krv {
 
@@ -108,26 +108,9 @@ bool is_action_enabled(const Json& action) {
 
 Json default_settings() {
     Json s = Json::object();
-    s["tiktok_username"] = "";
-    s["gift_scope"] = "Herkes";
-    s["like_scope"] = "Herkes";
-    s["like_min"] = 100;
-    s["tts_scope"] = "Herkes";
-    s["tts_enabled"] = false;
-    s["tts_volume"] = 0.8;
-    s["tts_rate"] = 175;
-    s["tts_voice_id"] = "";
-    s["tts_spam_filter"] = false;
-    s["tts_engine"] = "edge";
-    s["tts_edge_voice"] = "tr-TR-EmelNeural";
-    s["tts_rate_percent"] = 0;
-    s["tts_pitch_hz"] = 0;
-    s["tts_read_username"] = false;
-    s["tts_native_tr_migrated"] = false;
-    s["tts_profanity_filter_enabled"] = true;
-    Json terms = Json::array();
-    for (auto t : DEFAULT_TTS_BLOCKED_TERMS) terms.push_back(std::string(t));
-    s["tts_blocked_terms"] = terms;
+    for (const auto& spec : SETTINGS) {
+        if (spec.initial.kind != SettingDefault::Kind::absent) s[spec.name] = setting_default(spec);
+    }
     return s;
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/clock.h"
 #include "state/mapping_upsert.h"
+#include "state/setting_keys.h"
 #include "state/state_store.h"
 
 namespace fs = std::filesystem;
@@ -77,16 +78,7 @@ TEST_F(StateFileGoldenTest, ContentBuiltByTheProgramIsWrittenAsBefore) {
     krv::StateStore store(file, clock);
     ASSERT_EQ(store.load_state(), krv::StateStore::LoadOutcome::missing);
     // What start-up forces after a load.
-    store.update([](krv::StateStore::Collections& c) {
-        c.settings["tts_enabled"] = false;
-        c.settings["tts_engine"] = "edge";
-        c.settings["tts_edge_voice"] = "tr-TR-EmelNeural";
-        c.settings["tts_voice_id"] = "";
-        auto it = c.settings.find("tts_blocked_terms");
-        if (it == c.settings.end() || !it->is_array() || it->empty()) {
-            c.settings["tts_blocked_terms"] = krv::default_settings()["tts_blocked_terms"];
-        }
-    });
+    store.update([](krv::StateStore::Collections& c) { krv::apply_start_settings(c.settings); });
     store.update([&](krv::StateStore::Collections& c) {
         c.actions.push_back(
             krv::make_action_record("1765000000000000001", "Işık Aç", true, "ctrl+shift+l", "çan.mp3", 65));
@@ -111,16 +103,7 @@ TEST_F(StateFileGoldenTest, StartUpCorrectionsWriteAsBefore) {
     fs::copy_file(GOLDEN_DIR / "startup_input.json", file);
     krv::StateStore store(file, clock);
     ASSERT_EQ(store.load_state(), krv::StateStore::LoadOutcome::loaded);
-    store.update([](krv::StateStore::Collections& c) {
-        c.settings["tts_enabled"] = false;
-        c.settings["tts_engine"] = "edge";
-        c.settings["tts_edge_voice"] = "tr-TR-EmelNeural";
-        c.settings["tts_voice_id"] = "";
-        auto it = c.settings.find("tts_blocked_terms");
-        if (it == c.settings.end() || !it->is_array() || it->empty()) {
-            c.settings["tts_blocked_terms"] = krv::default_settings()["tts_blocked_terms"];
-        }
-    });
+    store.update([](krv::StateStore::Collections& c) { krv::apply_start_settings(c.settings); });
     expect_saved_matches(store, "startup_saved.json");
 }
 
