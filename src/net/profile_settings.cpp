@@ -73,9 +73,9 @@ Json correct_profile_settings(const Json& settings) {
             out[k] = clamped_integer(v, -50, 100, 0, false);
         } else if (k == setting_key::TTS_PITCH_HZ) {
             out[k] = clamped_integer(v, -100, 100, 0, false);
-        } else if (const SettingSpec* spec = find_setting(k); spec && spec->at_start == AtStart::forced) {
+        } else if (const KnownSetting* known = find_setting(k); known && known->at_start == AtStart::forced) {
             // What every start forces, an import forces too.
-            out[k] = setting_default(*spec);
+            out[k] = setting_default(*known);
         } else if (k == setting_key::TTS_BLOCKED_TERMS) {
             if (v && v->is_array()) out[k] = clean_blocked_terms(*v);
         } else if (k == setting_key::LIKE_MIN) {

@@ -101,8 +101,8 @@ bool is_action_enabled(const Json& action) {
 
 Json default_settings() {
     Json s = Json::object();
-    for (const auto& spec : SETTINGS) {
-        if (spec.initial.kind != SettingDefault::Kind::absent) s[spec.name] = setting_default(spec);
+    for (const auto& known : SETTINGS) {
+        if (known.initial.kind != SettingDefault::Kind::absent) s[known.name] = setting_default(known);
     }
     return s;
 }

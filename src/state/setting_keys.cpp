@@ -6,15 +6,15 @@
 
 namespace krv {
 
-const SettingSpec* find_setting(std::string_view name) {
+const KnownSetting* find_setting(std::string_view name) {
     for (const auto& s : SETTINGS) {
         if (name == s.name) return &s;
     }
     return nullptr;
 }
 
-Json setting_default(const SettingSpec& spec) {
-    const SettingDefault& d = spec.initial;
+Json setting_default(const KnownSetting& known) {
+    const SettingDefault& d = known.initial;
     switch (d.kind) {
         case SettingDefault::Kind::text:
             return std::string(d.text);
@@ -36,8 +36,8 @@ Json setting_default(const SettingSpec& spec) {
 }
 
 Json setting_default(std::string_view name) {
-    const SettingSpec* spec = find_setting(name);
-    return spec ? setting_default(*spec) : Json();
+    const KnownSetting* known = find_setting(name);
+    return known ? setting_default(*known) : Json();
 }
 
 void apply_start_settings(Json& settings) {

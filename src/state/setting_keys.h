@@ -59,7 +59,7 @@ enum class AtStart {
     default_when_missing,  // its default when absent, not a list or an empty list
 };
 
-struct SettingSpec {
+struct KnownSetting {
     const char* name;
     SettingDefault initial;
     AtStart at_start;
@@ -69,33 +69,33 @@ struct SettingSpec {
 // Every setting the program knows, in the state file's order (and the profile's, for those
 // that travel). A new setting is one more row here.
 inline constexpr std::array SETTINGS = {
-    SettingSpec{setting_key::TIKTOK_USERNAME, default_text(""), AtStart::kept, true},
-    SettingSpec{setting_key::GIFT_SCOPE, default_text("Herkes"), AtStart::kept, true},
-    SettingSpec{setting_key::LIKE_SCOPE, default_text("Herkes"), AtStart::kept, true},
-    SettingSpec{setting_key::LIKE_MIN, default_integer(100), AtStart::kept, true},
-    SettingSpec{setting_key::TTS_SCOPE, default_text("Herkes"), AtStart::kept, true},
-    SettingSpec{setting_key::TTS_ENABLED, default_flag(false), AtStart::forced, false},
-    SettingSpec{setting_key::TTS_VOLUME, default_number(0.8), AtStart::kept, true},
-    SettingSpec{setting_key::TTS_RATE, default_integer(175), AtStart::kept, true},
-    SettingSpec{setting_key::TTS_VOICE_ID, default_text(""), AtStart::forced, true},
-    SettingSpec{setting_key::TTS_SPAM_FILTER, default_flag(false), AtStart::kept, true},
-    SettingSpec{setting_key::TTS_ENGINE, default_text("edge"), AtStart::forced, true},
-    SettingSpec{setting_key::TTS_EDGE_VOICE, default_text("tr-TR-EmelNeural"), AtStart::forced, true},
-    SettingSpec{setting_key::TTS_RATE_PERCENT, default_integer(0), AtStart::kept, true},
-    SettingSpec{setting_key::TTS_PITCH_HZ, default_integer(0), AtStart::kept, true},
-    SettingSpec{setting_key::TTS_READ_USERNAME, default_flag(false), AtStart::kept, true},
-    SettingSpec{setting_key::TTS_NATIVE_TR_MIGRATED, default_flag(false), AtStart::kept, true},
-    SettingSpec{setting_key::TTS_PROFANITY_FILTER_ENABLED, default_flag(true), AtStart::kept, true},
-    SettingSpec{
+    KnownSetting{setting_key::TIKTOK_USERNAME, default_text(""), AtStart::kept, true},
+    KnownSetting{setting_key::GIFT_SCOPE, default_text("Herkes"), AtStart::kept, true},
+    KnownSetting{setting_key::LIKE_SCOPE, default_text("Herkes"), AtStart::kept, true},
+    KnownSetting{setting_key::LIKE_MIN, default_integer(100), AtStart::kept, true},
+    KnownSetting{setting_key::TTS_SCOPE, default_text("Herkes"), AtStart::kept, true},
+    KnownSetting{setting_key::TTS_ENABLED, default_flag(false), AtStart::forced, false},
+    KnownSetting{setting_key::TTS_VOLUME, default_number(0.8), AtStart::kept, true},
+    KnownSetting{setting_key::TTS_RATE, default_integer(175), AtStart::kept, true},
+    KnownSetting{setting_key::TTS_VOICE_ID, default_text(""), AtStart::forced, true},
+    KnownSetting{setting_key::TTS_SPAM_FILTER, default_flag(false), AtStart::kept, true},
+    KnownSetting{setting_key::TTS_ENGINE, default_text("edge"), AtStart::forced, true},
+    KnownSetting{setting_key::TTS_EDGE_VOICE, default_text("tr-TR-EmelNeural"), AtStart::forced, true},
+    KnownSetting{setting_key::TTS_RATE_PERCENT, default_integer(0), AtStart::kept, true},
+    KnownSetting{setting_key::TTS_PITCH_HZ, default_integer(0), AtStart::kept, true},
+    KnownSetting{setting_key::TTS_READ_USERNAME, default_flag(false), AtStart::kept, true},
+    KnownSetting{setting_key::TTS_NATIVE_TR_MIGRATED, default_flag(false), AtStart::kept, true},
+    KnownSetting{setting_key::TTS_PROFANITY_FILTER_ENABLED, default_flag(true), AtStart::kept, true},
+    KnownSetting{
         setting_key::TTS_BLOCKED_TERMS, {SettingDefault::Kind::blocked_terms}, AtStart::default_when_missing, true},
     // No control writes it; a hand-edited state file may.
-    SettingSpec{setting_key::GIFT_FROM_CHAT_ONLY, {}, AtStart::kept, false},
+    KnownSetting{setting_key::GIFT_FROM_CHAT_ONLY, {}, AtStart::kept, false},
 };
 
 // The settings that travel with a profile, in the payload's order.
 inline constexpr auto PROFILE_SETTING_NAMES = [] {
     constexpr auto COUNT =
-        std::count_if(SETTINGS.begin(), SETTINGS.end(), [](const SettingSpec& s) { return s.in_profile; });
+        std::count_if(SETTINGS.begin(), SETTINGS.end(), [](const KnownSetting& s) { return s.in_profile; });
     std::array<const char*, COUNT> names{};
     std::size_t n = 0;
     for (const auto& s : SETTINGS) {
@@ -104,11 +104,11 @@ inline constexpr auto PROFILE_SETTING_NAMES = [] {
     return names;
 }();
 
-// The spec of a known key; null for any other.
-const SettingSpec* find_setting(std::string_view name);
+// The row of a known key; null for any other.
+const KnownSetting* find_setting(std::string_view name);
 
 // A setting's default as a JSON value (null for one without a default).
-Json setting_default(const SettingSpec& spec);
+Json setting_default(const KnownSetting& known);
 // The default of a known key (null for any other).
 Json setting_default(std::string_view name);
 
