@@ -12,6 +12,7 @@
 #include "speech/chat_reading_status.h"
 #include "speech/speech_settings.h"
 #include "state/blocked_terms.h"
+#include "state/setting_keys.h"
 #include "ui/widget_helpers.h"
 
 namespace krv {
@@ -35,29 +36,31 @@ ChatReadingController::ChatReadingController(Deps deps) : _p(deps) {
 
 void ChatReadingController::build(QWidget* panel, QVBoxLayout* layout) {
     ui::ChatReadingInitial initial;
-    initial.enabled = speech::setting_flag(_p.state, "tts_enabled", false);
-    const Json scope = _p.state.setting("tts_scope");
+    initial.enabled = speech::setting_flag(_p.state, setting_key::TTS_ENABLED, false);
+    const Json scope = _p.state.setting(setting_key::TTS_SCOPE);
     initial.scope = scope.is_null() ? "Herkes" : json_as_text(scope);
-    initial.read_username = speech::setting_flag(_p.state, "tts_read_username", false);
-    initial.spam_filter = speech::setting_flag(_p.state, "tts_spam_filter", false);
-    initial.profanity_filter = speech::setting_flag(_p.state, "tts_profanity_filter_enabled", true);
-    const Json terms = _p.state.setting("tts_blocked_terms");
+    initial.read_username = speech::setting_flag(_p.state, setting_key::TTS_READ_USERNAME, false);
+    initial.spam_filter = speech::setting_flag(_p.state, setting_key::TTS_SPAM_FILTER, false);
+    initial.profanity_filter = speech::setting_flag(_p.state, setting_key::TTS_PROFANITY_FILTER_ENABLED, true);
+    const Json terms = _p.state.setting(setting_key::TTS_BLOCKED_TERMS);
     if (terms.is_array() && !terms.empty()) {
         for (const auto& t : terms) initial.blocked_terms.push_back(json_as_text(t));
     } else {
         for (auto t : DEFAULT_TTS_BLOCKED_TERMS) initial.blocked_terms.emplace_back(t);
     }
-    const Json volume = _p.state.setting("tts_volume");
+    const Json volume = _p.state.setting(setting_key::TTS_VOLUME);
     initial.volume = slider_start(volume, 100.0, 0, 100, 80);
-    initial.rate = slider_start(_p.state.setting("tts_rate_percent"), 1.0, -50, 50, 0);
-    initial.pitch = slider_start(_p.state.setting("tts_pitch_hz"), 1.0, -50, 50, 0);
+    initial.rate = slider_start(_p.state.setting(setting_key::TTS_RATE_PERCENT), 1.0, -50, 50, 0);
+    initial.pitch = slider_start(_p.state.setting(setting_key::TTS_PITCH_HZ), 1.0, -50, 50, 0);
 
     ui::ChatReadingCommands commands;
     commands.on_enabled = [this](bool) { on_tts_change(); };
-    commands.on_scope = [this](const std::string& s) { _p.settings.store_choice("tts_scope", s); };
-    commands.on_read_username = [this](bool on) { _p.settings.store_choice("tts_read_username", on); };
-    commands.on_spam_filter = [this](bool on) { _p.settings.store_choice("tts_spam_filter", on); };
-    commands.on_profanity_filter = [this](bool on) { _p.settings.store_choice("tts_profanity_filter_enabled", on); };
+    commands.on_scope = [this](const std::string& s) { _p.settings.store_choice(setting_key::TTS_SCOPE, s); };
+    commands.on_read_username = [this](bool on) { _p.settings.store_choice(setting_key::TTS_READ_USERNAME, on); };
+    commands.on_spam_filter = [this](bool on) { _p.settings.store_choice(setting_key::TTS_SPAM_FILTER, on); };
+    commands.on_profanity_filter = [this](bool on) {
+        _p.settings.store_choice(setting_key::TTS_PROFANITY_FILTER_ENABLED, on);
+    };
     commands.save_blocked_terms = [this] {
         if (!_box) return;
         const std::string text = _box->tts_blocked_terms_box->toPlainText().toStdString();
@@ -99,8 +102,8 @@ void ChatReadingController::update_tts_status_label() {
 }
 
 void ChatReadingController::update_tts_engine_status() {
-    _p.state.set_setting("tts_engine", "edge");
-    _p.state.set_setting("tts_edge_voice", "tr-TR-EmelNeural");
+    _p.state.set_setting(setting_key::TTS_ENGINE, setting_default(setting_key::TTS_ENGINE));
+    _p.state.set_setting(setting_key::TTS_EDGE_VOICE, setting_default(setting_key::TTS_EDGE_VOICE));
     speech::EngineState s;
     if (_p.updater.update_in_progress()) {
         s.update_running = true;

@@ -11,6 +11,7 @@
 #include "live/trigger_event_handlers.h"
 #include "speech/component_folders.h"
 #include "speech/voxora_loader.h"
+#include "state/setting_keys.h"
 #include "ui/popup.h"
 
 #ifdef _WIN32
@@ -135,16 +136,7 @@ KorvaneLauncher::KorvaneLauncher(Options options)
         // Once the event loop runs, over whichever screen start-up ends on.
         _ui_timers.call_later(0, [this] { show_popup(STATE_UNREADABLE_TITLE, STATE_UNREADABLE_MESSAGE); });
     }
-    _state.update([](StateStore::Collections& c) {
-        c.settings["tts_enabled"] = false;
-        c.settings["tts_engine"] = "edge";
-        c.settings["tts_edge_voice"] = "tr-TR-EmelNeural";
-        c.settings["tts_voice_id"] = "";
-        auto it = c.settings.find("tts_blocked_terms");
-        if (it == c.settings.end() || !it->is_array() || it->empty()) {
-            c.settings["tts_blocked_terms"] = default_settings()["tts_blocked_terms"];
-        }
-    });
+    _state.update([](StateStore::Collections& c) { apply_start_settings(c.settings); });
     _tts_enabled_at = 0.0;
     _state.save_state();
     housekeeping.report(_gift_catalogue, _voxora);
@@ -293,7 +285,7 @@ void KorvaneLauncher::on_app_close() {
         }
     };
     guarded([&] {
-        _state.set_setting("tts_enabled", false);
+        _state.set_setting(setting_key::TTS_ENABLED, false);
         ++_tts_generation;
     });
     // A synthesis waiting on the voice service ends now instead of at its time-out, so the

@@ -4,6 +4,7 @@
 
 #include "app/korvane_launcher.h"
 #include "net/email_mask.h"
+#include "state/setting_keys.h"
 #include "ui/event_log_block.h"
 #include "ui/offline_screen.h"
 #include "ui/signin_screen.h"
@@ -42,7 +43,7 @@ void KorvaneLauncher::setup_dashboard() {
     QVBoxLayout* layout = _new_online_screen();
     if (!layout) return;
     QWidget* screen = layout->parentWidget();
-    const std::string username = json_as_text(_state.setting("tiktok_username"));
+    const std::string username = json_as_text(_state.setting(setting_key::TIKTOK_USERNAME));
     ui::DashboardCommands commands;
     commands.logout = [this] { logout(); };
     commands.start_connection = [this] {

@@ -1,4 +1,5 @@
 #include "app/mappings_panel_controller.h"
+#include "state/setting_keys.h"
 
 #include <QCoreApplication>
 #include <QLayout>
@@ -54,13 +55,13 @@ void MappingsPanelController::build(QWidget* panel) {
     _panel->set_gift_choice(QString::fromStdString(_gift_select_var), !entries.empty());
     update_gift_select_preview();
     _p.state.update([](StateStore::Collections& c) {
-        c.settings["gift_scope"] = "Herkes";
-        c.settings["like_scope"] = "Herkes";
+        c.settings[setting_key::GIFT_SCOPE] = "Herkes";
+        c.settings[setting_key::LIKE_SCOPE] = "Herkes";
     });
     _gift_scope_var = _like_scope_var = "Herkes";
     const std::string first = _p.state.get_action_names().front();
     for (MappingForm form : MAPPING_FORMS) set_action_select_var(form, first);
-    const Json like_min = _p.state.setting("like_min");
+    const Json like_min = _p.state.setting(setting_key::LIKE_MIN);
     _panel->like_min_entry->setText(QString::fromStdString(like_min.is_null() ? "100" : json_as_text(like_min)));
 
     const auto [mappings, actions] =

@@ -7,6 +7,7 @@
 
 #include "core/text_fold.h"
 #include "live/event_identity.h"
+#include "state/setting_keys.h"
 
 namespace krv::live {
 
@@ -110,7 +111,7 @@ void CommentHandler::on_comment(const Value& event) {
     if (_p.intake.is_duplicate_comment_event(event, user_key, comment, now)) return;
 
     // Looked for only when asked for: a long comment is not read twice for nothing.
-    if (setting_truthy(_p.store.setting("gift_from_chat_only"))) {
+    if (setting_truthy(_p.store.setting(setting_key::GIFT_FROM_CHAT_ONLY))) {
         if (auto gift = _parse_gift_from_comment(comment, _p.gifts)) {
             _p.gift_reports.queue_chat_gift(gift->gift_name, viewer.user_id, gift->count, CHAT_GIFT_WAIT_S);
             return;
@@ -134,8 +135,8 @@ void CommentHandler::on_comment(const Value& event) {
     }
 
     if (will_read) {
-        const Json volume = _p.store.setting("tts_volume");
-        const Json rate = _p.store.setting("tts_rate");
+        const Json volume = _p.store.setting(setting_key::TTS_VOLUME);
+        const Json rate = _p.store.setting(setting_key::TTS_RATE);
         _p.reader.speak(decision.tts_text, volume.is_number() ? volume.get<double>() : 0.8,
                         rate.is_number() ? static_cast<int>(rate.get<double>()) : 175);
     }

@@ -4,6 +4,7 @@
 
 #include "core/text_fold.h"
 #include "live/connection_name.h"
+#include "state/setting_keys.h"
 #include "state/state_store.h"
 
 namespace krv::live {
@@ -71,7 +72,7 @@ void LiveConnection::start_connection(const std::string& typed_name) {
         _notices.notify(EMPTY_NAME_NOTICE);
         return;
     }
-    _state.set_setting("tiktok_username", user_name);
+    _state.set_setting(setting_key::TIKTOK_USERNAME, user_name);
     if (!_state.save_state()) _diagnostics << "[KRV LIVE] state file not saved after the user name change\n";
 
     if (_hooks.stop_all_runtime) _hooks.stop_all_runtime();

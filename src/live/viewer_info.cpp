@@ -7,6 +7,7 @@
 
 #include "core/text_fold.h"
 #include "state/records.h"
+#include "state/setting_keys.h"
 #include "state/state_store.h"
 
 namespace krv::live {
@@ -293,17 +294,17 @@ std::optional<std::string> AudienceScopes::_label_unless_everyone(std::string_vi
 }
 
 bool AudienceScopes::user_matches_gift_scope(const Value& user_obj) const {
-    const auto label = _label_unless_everyone("gift_scope");
+    const auto label = _label_unless_everyone(setting_key::GIFT_SCOPE);
     return !label || gift_or_like_scope_admits(*label, user_obj);
 }
 
 bool AudienceScopes::user_matches_like_scope(const Value& user_obj) const {
-    const auto label = _label_unless_everyone("like_scope");
+    const auto label = _label_unless_everyone(setting_key::LIKE_SCOPE);
     return !label || gift_or_like_scope_admits(*label, user_obj);
 }
 
 bool AudienceScopes::user_matches_tts_scope(const Value& user_obj, const std::optional<RoleFlags>& role_flags) const {
-    const auto label = _label_unless_everyone("tts_scope");
+    const auto label = _label_unless_everyone(setting_key::TTS_SCOPE);
     return !label || tts_scope_admits(*label, user_obj, role_flags);
 }
 

@@ -1,4 +1,5 @@
 #include "net/profile_import.h"
+#include "state/setting_keys.h"
 
 namespace krv::net {
 
@@ -21,7 +22,7 @@ AppliedImport apply_profile_import(CleanProfile profile, ProfileImportPorts& por
         c.mappings = profile.mappings;
         applied.terms = apply_profile_blocked_terms_policy(profile.settings, c.settings);
         for (const auto& [key, value] : profile.settings.items()) c.settings[key] = value;
-        c.settings["tts_enabled"] = false;
+        c.settings[setting_key::TTS_ENABLED] = false;
     });
     if (ports.clear_deleted_action_ids) ports.clear_deleted_action_ids();
     // The installation points the actions at the names their sounds now have; the stored
@@ -30,7 +31,7 @@ AppliedImport apply_profile_import(CleanProfile profile, ProfileImportPorts& por
     ports.state.update([&](StateStore::Collections& c) { c.actions = profile.actions; });
     ports.state.save_state();
 
-    const auto user = profile.settings.find("tiktok_username");
+    const auto user = profile.settings.find(setting_key::TIKTOK_USERNAME);
     if (user != profile.settings.end() && user->is_string()) applied.tiktok_username = user->get<std::string>();
     if (applied.sounds.missing > 0) {
         applied.status = {PROFILE_IMPORTED_MISSING_SOUNDS, PROFILE_COLOUR_WARNING};

@@ -9,6 +9,8 @@
 
 #include "core/text_fold.h"
 #include "net/profile_values.h"
+#include "state/record_types.h"
+#include "state/setting_keys.h"
 
 namespace krv::net {
 
@@ -17,30 +19,28 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto member = member_of;
-constexpr auto member_text = member_text_of;
 
 // An action's sound as it travels: a bare name, or "Ses Yok".
-std::string travelling_sound_name(const Json& action) {
-    std::string name = utf8_prefix(last_path_component(member_text(action, "sound")), PROFILE_SOUND_NAME_MAX);
+std::string travelling_sound_name(const Action& action) {
+    std::string name = utf8_prefix(last_path_component(action.sound), PROFILE_SOUND_NAME_MAX);
     return name.empty() ? std::string(NO_SOUND) : name;
 }
 
 // The payload's form of an action, whose id and name the caller has already read.
-Json travelling_action(const Json& action, const std::string& id, const std::string& name) {
-    return make_action_record(id, name, is_action_enabled(action),
-                              utf8_prefix(member_text(action, "keys"), PROFILE_KEYS_MAX), travelling_sound_name(action),
-                              read_action_volume(member(action, "sound_volume")));
+Json travelling_action(const Action& action, const std::string& id, const std::string& name) {
+    return make_action_record(id, name, action.enabled, utf8_prefix(action.keys, PROFILE_KEYS_MAX),
+                              travelling_sound_name(action), read_action_volume(&action.sound_volume));
 }
 
-std::string clean_text(const Json& action, const char* key, std::size_t max_chars) {
-    return utf8_prefix(trim(member_text(action, key)), max_chars);
+std::string clean_text(const std::string& text, std::size_t max_chars) {
+    return utf8_prefix(trim(text), max_chars);
 }
 
 Json mappings_of(const Json& mappings, const std::set<std::string>& action_ids, const Clock& clock, std::size_t limit) {
     Json out = Json::array();
     for (auto& m : normalize_mappings(mappings, clock)) {
         if (out.size() >= limit) break;
-        if (action_ids.count(m["action_id"].get<std::string>())) out.push_back(std::move(m));
+        if (action_ids.count(m[mapping_field::ACTION_ID].get<std::string>())) out.push_back(std::move(m));
     }
     return out;
 }
@@ -156,11 +156,12 @@ BuiltPayload build_profile_payload(const ProfileSnapshot& snapshot, const Profil
         for (const auto& a : snapshot.actions) {
             if (considered++ >= PROFILE_MAX_ACTIONS) break;
             if (!a.is_object()) continue;
-            const std::string id = clean_text(a, "id", PROFILE_ID_MAX);
-            const std::string name = clean_text(a, "name", PROFILE_NAME_MAX);
+            const Action action = Action::from_json(a);
+            const std::string id = clean_text(action.id, PROFILE_ID_MAX);
+            const std::string name = clean_text(action.name, PROFILE_NAME_MAX);
             if (id.empty() || name.empty()) continue;
             ids.insert(id);
-            actions.push_back(travelling_action(a, id, name));
+            actions.push_back(travelling_action(action, id, name));
         }
     }
     Json settings = Json::object();
@@ -168,11 +169,11 @@ BuiltPayload build_profile_payload(const ProfileSnapshot& snapshot, const Profil
         if (const Json* v = snapshot.settings.is_object() ? member(snapshot.settings, key) : nullptr)
             settings[key] = *v;
     }
-    settings["tts_enabled"] = false;
+    settings[setting_key::TTS_ENABLED] = false;
 
     std::set<std::string> names;  // byte order of UTF-8 is code-point order
     for (const auto& a : actions) {
-        const std::string s = a["sound"].get<std::string>();
+        const std::string s = a[action_field::SOUND].get<std::string>();
         if (!s.empty() && s != NO_SOUND) names.insert(s);
     }
     Json sound_files = Json::object();
@@ -273,12 +274,13 @@ SanitizeResult sanitize_profile_payload(const Json& value, const Clock& clock) {
     std::set<std::string> ids, folded_names;
     for (const auto& a : *actions) {
         if (!a.is_object()) continue;
-        const std::string id = clean_text(a, "id", PROFILE_ID_MAX);
-        const std::string name = clean_text(a, "name", PROFILE_NAME_MAX);
+        const Action action = Action::from_json(a);
+        const std::string id = clean_text(action.id, PROFILE_ID_MAX);
+        const std::string name = clean_text(action.name, PROFILE_NAME_MAX);
         if (id.empty() || name.empty() || ids.count(id)) continue;
         if (!folded_names.insert(casefold(name)).second) continue;
         ids.insert(id);
-        clean.actions.push_back(travelling_action(a, id, name));
+        clean.actions.push_back(travelling_action(action, id, name));
     }
     clean.mappings = mappings_of(*mappings, ids, clock, PROFILE_MAX_MAPPINGS);
     clean.settings = correct_profile_settings(*settings);

@@ -11,27 +11,12 @@
 
 #include "core/clock.h"
 #include "state/records.h"
+#include "state/setting_keys.h"
 
 namespace krv::net {
 
 // The settings that travel with a profile, in the payload's order.
-inline constexpr std::array<const char*, 17> PROFILE_SETTINGS_KEYS = {"tiktok_username",
-                                                                      "gift_scope",
-                                                                      "like_scope",
-                                                                      "like_min",
-                                                                      "tts_scope",
-                                                                      "tts_volume",
-                                                                      "tts_rate",
-                                                                      "tts_voice_id",
-                                                                      "tts_spam_filter",
-                                                                      "tts_engine",
-                                                                      "tts_edge_voice",
-                                                                      "tts_rate_percent",
-                                                                      "tts_pitch_hz",
-                                                                      "tts_read_username",
-                                                                      "tts_native_tr_migrated",
-                                                                      "tts_profanity_filter_enabled",
-                                                                      "tts_blocked_terms"};
+inline constexpr auto PROFILE_SETTINGS_KEYS = PROFILE_SETTING_NAMES;
 
 inline constexpr int PROFILE_SCHEMA_VERSION = 1;
 inline constexpr std::size_t PROFILE_MAX_ACTIONS = 500;

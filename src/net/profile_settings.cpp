@@ -6,6 +6,7 @@
 #include "net/profile_payload.h"
 #include "net/profile_values.h"
 #include "state/blocked_terms.h"
+#include "state/setting_keys.h"
 
 namespace krv::net {
 
@@ -49,44 +50,41 @@ Json clean_blocked_terms(const Json& list) {
 }  // namespace
 
 Json correct_profile_settings(const Json& settings) {
-    static const char* const FLAGS[] = {"tts_spam_filter", "tts_read_username", "tts_native_tr_migrated",
-                                        "tts_profanity_filter_enabled"};
+    static const char* const FLAGS[] = {setting_key::TTS_SPAM_FILTER, setting_key::TTS_READ_USERNAME,
+                                        setting_key::TTS_NATIVE_TR_MIGRATED, setting_key::TTS_PROFANITY_FILTER_ENABLED};
     Json out = Json::object();
     for (const char* key : PROFILE_SETTINGS_KEYS) {
         const Json* v = settings.is_object() ? member_of(settings, key) : nullptr;
         const std::string k = key;
-        if (k == "gift_scope" || k == "like_scope") {
+        if (k == setting_key::GIFT_SCOPE || k == setting_key::LIKE_SCOPE) {
             out[k] = "Herkes";
-        } else if (k == "tts_scope") {
+        } else if (k == setting_key::TTS_SCOPE) {
             out[k] =
                 (v && v->is_string() && v->get_ref<const std::string&>() == "Moderatörler") ? "Moderatörler" : "Herkes";
         } else if (std::find_if(std::begin(FLAGS), std::end(FLAGS), [&](const char* f) { return k == f; }) !=
                    std::end(FLAGS)) {
             if (v) out[k] = json_truth(*v);
-        } else if (k == "tts_volume") {
+        } else if (k == setting_key::TTS_VOLUME) {
             const auto d = v ? read_profile_decimal(*v) : std::nullopt;
             out[k] = (!d || *d == 0.0) ? 0.8 : std::clamp(*d, 0.0, 1.0);
-        } else if (k == "tts_rate") {
+        } else if (k == setting_key::TTS_RATE) {
             out[k] = clamped_integer(v, 80, 400, 175, true);
-        } else if (k == "tts_rate_percent") {
+        } else if (k == setting_key::TTS_RATE_PERCENT) {
             out[k] = clamped_integer(v, -50, 100, 0, false);
-        } else if (k == "tts_pitch_hz") {
+        } else if (k == setting_key::TTS_PITCH_HZ) {
             out[k] = clamped_integer(v, -100, 100, 0, false);
-        } else if (k == "tts_engine") {
-            out[k] = "edge";
-        } else if (k == "tts_edge_voice") {
-            out[k] = "tr-TR-EmelNeural";
-        } else if (k == "tts_voice_id") {
-            out[k] = "";
-        } else if (k == "tts_blocked_terms") {
+        } else if (const KnownSetting* known = find_setting(k); known && known->at_start == AtStart::forced) {
+            // What every start forces, an import forces too.
+            out[k] = setting_default(*known);
+        } else if (k == setting_key::TTS_BLOCKED_TERMS) {
             if (v && v->is_array()) out[k] = clean_blocked_terms(*v);
-        } else if (k == "like_min") {
+        } else if (k == setting_key::LIKE_MIN) {
             out[k] = clamped_integer(v, 100, 1000000, 100, true);
-        } else if (k == "tiktok_username") {
+        } else if (k == setting_key::TIKTOK_USERNAME) {
             out[k] = clean_username(v);
         }
     }
-    out["tts_enabled"] = false;
+    out[setting_key::TTS_ENABLED] = false;
     return out;
 }
 
@@ -121,13 +119,14 @@ Json distinct_terms(const Json& list) {
 
 BlockedTermsPolicy apply_profile_blocked_terms_policy(Json& incoming, const Json& local_settings) {
     if (!incoming.is_object()) return BlockedTermsPolicy::none;
-    auto it = incoming.find("tts_blocked_terms");
+    auto it = incoming.find(setting_key::TTS_BLOCKED_TERMS);
     if (it == incoming.end() || !it->is_array()) {
-        incoming.erase("tts_blocked_terms");
+        incoming.erase(setting_key::TTS_BLOCKED_TERMS);
         return BlockedTermsPolicy::none;
     }
     Json current = Json::array();
-    const Json* local = local_settings.is_object() ? member_of(local_settings, "tts_blocked_terms") : nullptr;
+    const Json* local =
+        local_settings.is_object() ? member_of(local_settings, setting_key::TTS_BLOCKED_TERMS) : nullptr;
     if (local && local->is_array() && !local->empty()) {
         current = *local;
     } else {
@@ -138,7 +137,7 @@ BlockedTermsPolicy apply_profile_blocked_terms_policy(Json& incoming, const Json
         *it = std::move(incoming_terms);
         return BlockedTermsPolicy::imported;
     }
-    incoming.erase("tts_blocked_terms");
+    incoming.erase(setting_key::TTS_BLOCKED_TERMS);
     return BlockedTermsPolicy::kept;
 }
 

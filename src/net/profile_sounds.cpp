@@ -12,6 +12,7 @@
 #include "core/text_fold.h"
 #include "core/utf8_path.h"
 #include "sound/sound_copy.h"
+#include "state/record_types.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -163,7 +164,7 @@ InstallResult install_profile_sounds(CleanProfile& profile, const ProfileSoundFo
     }
 
     for (auto& action : profile.actions) {
-        const std::string sound = last_path_component(json_as_text(action["sound"]));
+        const std::string sound = last_path_component(json_as_text(action[action_field::SOUND]));
         std::string now = NO_SOUND;
         if (auto it = installed.find(sound); it != installed.end()) {
             now = it->second;
@@ -175,7 +176,7 @@ InstallResult install_profile_sounds(CleanProfile& profile, const ProfileSoundFo
         } else {
             ++result.missing;
         }
-        action["sound"] = now;
+        action[action_field::SOUND] = now;
     }
     return result;
 }

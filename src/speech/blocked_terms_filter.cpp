@@ -5,6 +5,7 @@
 #include "core/text_fold.h"
 #include "speech/speech_settings.h"
 #include "state/blocked_terms.h"
+#include "state/setting_keys.h"
 
 namespace krv::speech {
 
@@ -41,7 +42,7 @@ std::vector<std::string> parse_tts_blocked_terms(std::string_view raw) {
 
 std::vector<std::string> BlockedTermsFilter::get_tts_filter_terms() {
     return _store.update([](StateStore::Collections& data) {
-        Json& list = data.settings["tts_blocked_terms"];
+        Json& list = data.settings[setting_key::TTS_BLOCKED_TERMS];
         if (!list.is_array() || list.empty()) list = default_terms_json();
         std::vector<std::string> terms;
         terms.reserve(list.size());
@@ -65,7 +66,7 @@ std::vector<std::string> BlockedTermsFilter::_folded_terms(const std::vector<std
 }
 
 bool BlockedTermsFilter::tts_text_blocked(std::string_view text) {
-    if (!setting_flag(_store, "tts_profanity_filter_enabled", true)) return false;
+    if (!setting_flag(_store, setting_key::TTS_PROFANITY_FILTER_ENABLED, true)) return false;
     std::vector<std::string> terms = get_tts_filter_terms();
     if (terms.empty()) return false;
     std::string folded = normalize_text_for_filter(text);
@@ -87,7 +88,7 @@ void save_tts_blocked_terms_from_ui(const std::string* text_box, StateStore& sto
     std::vector<std::string> terms = parse_tts_blocked_terms(trim(*text_box));
     Json list = Json::array();
     for (const auto& term : terms) list.push_back(term);
-    store.set_setting("tts_blocked_terms", std::move(list));
+    store.set_setting(setting_key::TTS_BLOCKED_TERMS, std::move(list));
     store.save_state();
     notices.notify("Küfür listesi kaydedildi: " + std::to_string(terms.size()) + " ifade");
 }

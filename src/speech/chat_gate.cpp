@@ -3,6 +3,7 @@
 #include "core/text_fold.h"
 #include "speech/speech_settings.h"
 #include "speech/tts_text.h"
+#include "state/setting_keys.h"
 
 namespace krv::speech {
 
@@ -15,7 +16,7 @@ TtsEvaluation refuse(const char* reason) {
 }  // namespace
 
 bool ChatGate::is_tts_spam(std::string_view user_key, std::string_view text, double /*moment*/) {
-    if (!setting_flag(_store, "tts_spam_filter", false)) return false;
+    if (!setting_flag(_store, setting_key::TTS_SPAM_FILTER, false)) return false;
     if (user_key.empty()) return false;
     std::string folded = normalize_text_for_filter(text);
     if (folded.empty()) return false;
@@ -36,7 +37,7 @@ TtsEvaluation ChatGate::evaluate_tts_message(std::string_view user_id_in, std::s
     const double moment = now_ts.value_or(_clock.now());
 
     if (comment.empty()) return refuse(REASON_EMPTY);
-    if (require_enabled && !setting_flag(_store, "tts_enabled", false)) return refuse(REASON_DISABLED);
+    if (require_enabled && !setting_flag(_store, setting_key::TTS_ENABLED, false)) return refuse(REASON_DISABLED);
     if (!_scopes.user_matches_tts_scope(user_obj, role_flags)) return refuse(REASON_SCOPE);
     if (!tts_text_has_speakable_content(comment)) return refuse(REASON_UNREADABLE);
     const std::string prepared = prepare_tts_text(comment);
@@ -45,7 +46,8 @@ TtsEvaluation ChatGate::evaluate_tts_message(std::string_view user_id_in, std::s
     if (track_spam && is_tts_spam(spam_key, comment, moment)) return refuse(REASON_SPAM);
     if (tts_text_blocked(comment)) return refuse(REASON_PROFANITY);
 
-    std::string text = setting_flag(_store, "tts_read_username", false) ? user_id + ". " + prepared : prepared;
+    std::string text =
+        setting_flag(_store, setting_key::TTS_READ_USERNAME, false) ? user_id + ". " + prepared : prepared;
     text = prepare_tts_text(text);
     if (!tts_text_has_speakable_content(text)) return refuse(REASON_UNREADABLE);
     return {true, REASON_OK, std::move(text)};

@@ -5,6 +5,7 @@
 
 #include "core/text_fold.h"
 #include "speech/speech_settings.h"
+#include "state/setting_keys.h"
 
 namespace krv::speech {
 
@@ -66,14 +67,14 @@ std::string signed_text(int v) {
 }  // namespace
 
 std::string tts_rate_label_text(const StateStore& store) {
-    const int rate = whole_setting(store, "tts_rate_percent");
+    const int rate = whole_setting(store, setting_key::TTS_RATE_PERCENT);
     char factor[32];
     std::snprintf(factor, sizeof factor, "%.2f", 1.0 + rate / 100.0);
     return "Hız: " + signed_text(rate) + "%  (" + factor + "x)";
 }
 
 std::string tts_pitch_label_text(const StateStore& store) {
-    const int pitch = whole_setting(store, "tts_pitch_hz");
+    const int pitch = whole_setting(store, setting_key::TTS_PITCH_HZ);
     const char* tone = pitch == 0 ? "Normal" : pitch < 0 ? "Daha kalın" : "Daha ince";
     return "Pitch: " + signed_text(pitch) + "  •  " + tone;
 }

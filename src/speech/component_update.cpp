@@ -8,6 +8,7 @@
 #include "core/utf8_path.h"
 #include "speech/component_version.h"
 #include "speech/speech_settings.h"
+#include "state/setting_keys.h"
 
 namespace krv::speech {
 
@@ -121,7 +122,7 @@ void ComponentUpdater::_complete(bool silent, const UpdateJobResult& result) {
         _silent_retry_at = 0.0;
         _p.engine.clear_edge_backoff(true);
         _p.worker.ensure_tts_worker();
-        if (setting_flag(_p.state, "tts_enabled", false)) _p.worker.start_tts_warmup();
+        if (setting_flag(_p.state, setting_key::TTS_ENABLED, false)) _p.worker.start_tts_warmup();
         _p.view.update_tts_engine_status();
         if (!silent) _p.view.notify("Edge Türkçe ses hazır • voxora " + _p.engine.edge_version_text());
         return;

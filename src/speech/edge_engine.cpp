@@ -15,6 +15,7 @@
 #include "core/utf8_path.h"
 #include "speech/speech_settings.h"
 #include "speech/tts_text.h"
+#include "state/setting_keys.h"
 
 namespace krv::speech {
 
@@ -214,11 +215,11 @@ int EdgeSpeechEngine::_signed_setting(const char* key) const {
 }
 
 std::string EdgeSpeechEngine::_edge_rate_string() const {
-    return with_sign(_signed_setting("tts_rate_percent"), "%");
+    return with_sign(_signed_setting(setting_key::TTS_RATE_PERCENT), "%");
 }
 
 std::string EdgeSpeechEngine::_edge_pitch_string() const {
-    return with_sign(_signed_setting("tts_pitch_hz"), "Hz");
+    return with_sign(_signed_setting(setting_key::TTS_PITCH_HZ), "Hz");
 }
 
 SynthesisResult EdgeSpeechEngine::_voxora_to_file(const std::string& text, const std::filesystem::path& path) {

@@ -1,15 +1,16 @@
 #include "speech/speech_runtime.h"
 
 #include "speech/speech_settings.h"
+#include "state/setting_keys.h"
 
 namespace krv::speech {
 
 bool SpeechContext::tts_enabled() const {
-    return setting_flag(store, "tts_enabled", false);
+    return setting_flag(store, setting_key::TTS_ENABLED, false);
 }
 
 double SpeechContext::tts_volume() const {
-    return setting_number(store, "tts_volume", 0.8);
+    return setting_number(store, setting_key::TTS_VOLUME, 0.8);
 }
 
 void SpeechContext::post_engine_status() {

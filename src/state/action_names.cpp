@@ -1,6 +1,7 @@
 #include "state/action_names.h"
 
 #include "core/text_fold.h"
+#include "state/record_types.h"
 
 namespace krv {
 
@@ -15,8 +16,9 @@ std::string action_name_refusal(const std::string& trimmed_name, const Json& act
     const std::string folded = fold_action_name(trimmed_name);
     for (const Json& a : actions) {
         if (!a.is_object()) continue;
-        if (!skip_id.empty() && json_as_text(a.value("id", Json())) == skip_id) continue;
-        if (fold_action_name(json_as_text(a.value("name", Json()))) == folded) return ACTION_NAME_TAKEN;
+        const Action action = Action::from_json(a);
+        if (!skip_id.empty() && action.id == skip_id) continue;
+        if (fold_action_name(action.name) == folded) return ACTION_NAME_TAKEN;
     }
     return {};
 }

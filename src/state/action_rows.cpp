@@ -2,11 +2,12 @@
 
 #include "core/event_logs.h"
 #include "core/text_fold.h"
+#include "state/record_types.h"
 
 namespace krv {
 
 std::string action_display_name(const Json& action) {
-    std::string name = action.is_object() ? json_as_text(action.value("name", Json())) : std::string();
+    std::string name = Action::from_json(action).name;
     return name.empty() ? "Aksiyon" : name;
 }
 
@@ -18,10 +19,11 @@ std::string action_row_title(const Json& action) {
 
 std::string action_row_subtitle(const Json& action) {
     if (!action.is_object()) return "-";
+    const Action a = Action::from_json(action);
     std::string out;
-    const std::string keys = trim(json_as_text(action.value("keys", Json())));
+    const std::string keys = trim(a.keys);
     if (!keys.empty()) out = "Tuş: " + keys;
-    const std::string sound = trim(json_as_text(action.value("sound", Json())));
+    const std::string sound = trim(a.sound);
     if (!sound.empty() && sound != NO_SOUND) {
         if (!out.empty()) out += " | ";
         out += "Ses: " + ellipsize(sound, ACTION_ROW_SOUND_MAX);

@@ -5,6 +5,8 @@
 #include <charconv>
 
 #include "core/text_fold.h"
+#include "state/record_types.h"
+#include "state/setting_keys.h"
 
 namespace krv {
 
@@ -30,16 +32,14 @@ bool MappingCommands::_has_actions() const {
 
 std::optional<Json> MappingCommands::_runnable_action_named(const std::string& name) const {
     for (const auto& a : _p.state.get_runnable_actions()) {
-        auto it = a.find("name");
-        if (it != a.end() && json_as_text(*it) == name) return a;
+        if (a.contains(action_field::NAME) && Action::from_json(a).name == name) return a;
     }
     return std::nullopt;
 }
 
 UpsertOutcome MappingCommands::_upsert(const std::string& trigger, const Json& action, const std::string& gift_key,
                                        const std::string& gift_name) {
-    auto it = action.find("id");
-    const std::string action_id = it == action.end() ? std::string() : json_as_text(*it);
+    const std::string action_id = Action::id_of(action);
     const Clock& clock = _p.state.clock();
     return _p.state.update([&](StateStore::Collections& c) {
         return upsert_mapping(c.mappings, trigger, action_id, gift_key, gift_name, clock);
@@ -84,7 +84,7 @@ void MappingCommands::add_mapping_simple(const std::string& label, const std::st
         if (!like_min) return _p.show_popup(LIKE_MIN_TITLE, LIKE_MIN_NOT_NUMBER);
         if (*like_min < LIKE_MIN_LOWEST) return _p.show_popup(LIKE_MIN_TITLE, LIKE_MIN_TOO_LOW);
         // Stored whatever the action selection below gives.
-        _p.state.set_setting("like_min", *like_min);
+        _p.state.set_setting(setting_key::LIKE_MIN, *like_min);
         _p.state.save_state();
     }
     const auto action = _runnable_action_named(action_name);
@@ -100,13 +100,11 @@ void MappingCommands::add_mapping_simple(const std::string& label, const std::st
 }
 
 void MappingCommands::delete_mapping(const Json& mapping) {
-    auto it = mapping.find("id");
-    const std::string id = it == mapping.end() ? std::string() : json_as_text(*it);
+    const std::string id = Mapping::from_json(mapping).id;
     _p.state.update([&](StateStore::Collections& c) {
         Json kept = Json::array();
         for (auto& m : c.mappings) {
-            auto mid = m.find("id");
-            if (json_as_text(mid == m.end() ? Json() : *mid) != id) kept.push_back(std::move(m));
+            if (Mapping::from_json(m).id != id) kept.push_back(std::move(m));
         }
         c.mappings = std::move(kept);
     });

@@ -4,18 +4,14 @@
 #include <set>
 
 #include "core/text_fold.h"
+#include "state/record_types.h"
 
 namespace krv {
 
 namespace {
 
-std::string text_of(const Json& m, const char* key) {
-    auto it = m.find(key);
-    return it == m.end() ? std::string() : json_as_text(*it);
-}
-
 std::string trigger_of(const Json& m) {
-    auto it = m.find("trigger_type");
+    auto it = m.find(mapping_field::TRIGGER_TYPE);
     return it == m.end() ? std::string(TRIGGER_GIFT) : normalize_trigger_type(*it);
 }
 
@@ -24,7 +20,7 @@ std::string trigger_of(const Json& m) {
 std::string fresh_mapping_id(const Json& mappings, const Clock& clock) {
     std::set<std::string> used;
     for (const auto& m : mappings) {
-        if (m.is_object()) used.insert(text_of(m, "id"));
+        if (m.is_object()) used.insert(Mapping::from_json(m).id);
     }
     // Whole seconds and the fraction apart: a double holds nanoseconds since 1970 only to
     // about 256 ns.
@@ -49,27 +45,28 @@ UpsertOutcome upsert_mapping(Json& mappings, const std::string& trigger_type, co
     for (auto& m : mappings) {
         if (!m.is_object()) continue;
         const std::string t = trigger_of(m);
-        if (!same_action && t == trigger && trim(text_of(m, "action_id")) == action) same_action = &m;
-        if (gift && !same_gift && t == TRIGGER_GIFT && trim(text_of(m, "gift_key")) == key) same_gift = &m;
+        const Mapping read = Mapping::from_json(m);
+        if (!same_action && t == trigger && trim(read.action_id) == action) same_action = &m;
+        if (gift && !same_gift && t == TRIGGER_GIFT && trim(read.gift_key) == key) same_gift = &m;
     }
     if (same_action && same_gift && same_action != same_gift) return UpsertOutcome::conflict;
 
     const std::string name = gift ? utf8_prefix(gift_name, MAPPING_GIFT_NAME_MAX) : std::string();
     auto fill = [&](Json& m) {
-        m["trigger_type"] = trigger;
-        m["gift_key"] = key;
-        m["gift_name"] = name;
-        m["action_id"] = action;
+        m[mapping_field::TRIGGER_TYPE] = trigger;
+        m[mapping_field::GIFT_KEY] = key;
+        m[mapping_field::GIFT_NAME] = name;
+        m[mapping_field::ACTION_ID] = action;
     };
     UpsertOutcome outcome = UpsertOutcome::added;
     if (Json* target = same_action ? same_action : same_gift) {
-        const bool unchanged =
-            trim(text_of(*target, "action_id")) == action && trim(text_of(*target, "gift_key")) == key;
+        const Mapping before = Mapping::from_json(*target);
+        const bool unchanged = trim(before.action_id) == action && trim(before.gift_key) == key;
         fill(*target);
         outcome = unchanged ? UpsertOutcome::exists : UpsertOutcome::updated;
     } else {
         Json m = Json::object();
-        m["id"] = fresh_mapping_id(mappings, clock);
+        m[mapping_field::ID] = fresh_mapping_id(mappings, clock);
         fill(m);
         mappings.push_back(std::move(m));
     }

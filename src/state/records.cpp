@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "core/text_fold.h"
-#include "state/blocked_terms.h"
+#include "state/record_types.h"
+#include "state/setting_keys.h"
 
 namespace krv {
 
@@ -32,11 +33,6 @@ const Json* member(const Json& obj, const char* key) {
     return it == obj.end() ? nullptr : &*it;
 }
 
-std::string member_text(const Json& obj, const char* key) {
-    const Json* v = member(obj, key);
-    return v ? json_as_text(*v) : std::string();
-}
-
 }  // namespace
 
 Json normalize_mappings(const Json& value, const Clock& clock) {
@@ -47,7 +43,7 @@ Json normalize_mappings(const Json& value, const Clock& clock) {
     std::set<std::string> used_ids;
     for (const auto& el : value) {
         if (el.is_object()) {
-            auto id = member_text(el, "id");
+            auto id = Mapping::from_json(el).id;
             if (!id.empty()) used_ids.insert(id);
         }
     }
@@ -59,32 +55,29 @@ Json normalize_mappings(const Json& value, const Clock& clock) {
     for (auto it = value.rbegin(); it != value.rend(); ++it) {
         const Json& el = *it;
         if (!el.is_object()) continue;
-        const Json* tt = member(el, "trigger_type");
+        const Mapping read = Mapping::from_json(el);
+        // A record without a trigger type is a gift's (older files).
+        const Json* tt = member(el, mapping_field::TRIGGER_TYPE);
         const std::string trigger = tt ? normalize_trigger_type(*tt) : std::string(TRIGGER_GIFT);
-        const std::string action_id = trim(member_text(el, "action_id"));
+        const std::string action_id = trim(read.action_id);
         if (trigger.empty() || action_id.empty()) continue;
         if (taken_pairs.count({trigger, action_id})) continue;
-        std::string gift_key = trim(member_text(el, "gift_key"));
+        std::string gift_key = trim(read.gift_key);
         if (trigger == TRIGGER_GIFT) {
             if (gift_key.empty() || taken_gift_keys.count(gift_key)) continue;
             taken_gift_keys.insert(gift_key);
         } else {
             gift_key.clear();
         }
-        std::string id = member_text(el, "id");
+        std::string id = read.id;
         if (id.empty()) {
             while (used_ids.count(std::to_string(next_ms))) ++next_ms;
             id = std::to_string(next_ms);
             used_ids.insert(id);
         }
-        Json rec = Json::object();
-        rec["id"] = id;
-        rec["trigger_type"] = trigger;
-        rec["gift_key"] = gift_key;
-        rec["gift_name"] = utf8_prefix(member_text(el, "gift_name"), MAPPING_GIFT_NAME_MAX);
-        rec["action_id"] = action_id;
         taken_pairs.insert({trigger, action_id});
-        kept.push_back(std::move(rec));
+        kept.push_back(
+            Mapping{id, trigger, gift_key, utf8_prefix(read.gift_name, MAPPING_GIFT_NAME_MAX), action_id}.to_json());
     }
     for (auto it = kept.rbegin(); it != kept.rend(); ++it) result.push_back(std::move(*it));
     return result;
@@ -92,7 +85,7 @@ Json normalize_mappings(const Json& value, const Clock& clock) {
 
 bool is_action_enabled(const Json& action) {
     if (!action.is_object()) return false;
-    const Json* v = member(action, "enabled");
+    const Json* v = member(action, action_field::ENABLED);
     if (!v) return true;
     if (v->is_string()) {
         static const std::set<std::string> OFF = {"hayır", "hayir", "pasif", "off", "false", "disabled", "0", ""};
@@ -108,42 +101,15 @@ bool is_action_enabled(const Json& action) {
 
 Json default_settings() {
     Json s = Json::object();
-    s["tiktok_username"] = "";
-    s["gift_scope"] = "Herkes";
-    s["like_scope"] = "Herkes";
-    s["like_min"] = 100;
-    s["tts_scope"] = "Herkes";
-    s["tts_enabled"] = false;
-    s["tts_volume"] = 0.8;
-    s["tts_rate"] = 175;
-    s["tts_voice_id"] = "";
-    s["tts_spam_filter"] = false;
-    s["tts_engine"] = "edge";
-    s["tts_edge_voice"] = "tr-TR-EmelNeural";
-    s["tts_rate_percent"] = 0;
-    s["tts_pitch_hz"] = 0;
-    s["tts_read_username"] = false;
-    s["tts_native_tr_migrated"] = false;
-    s["tts_profanity_filter_enabled"] = true;
-    Json terms = Json::array();
-    for (auto t : DEFAULT_TTS_BLOCKED_TERMS) terms.push_back(std::string(t));
-    s["tts_blocked_terms"] = terms;
+    for (const auto& known : SETTINGS) {
+        if (known.initial.kind != SettingDefault::Kind::absent) s[known.name] = setting_default(known);
+    }
     return s;
 }
 
 Json make_action_record(const std::string& id, const std::string& name, bool enabled, const std::string& keys,
                         const std::string& sound, int sound_volume) {
-    Json a = Json::object();
-    a["id"] = id;
-    a["name"] = name;
-    a["enabled"] = enabled;
-    a["type"] = "";
-    a["keys"] = keys;
-    a["sound"] = sound;
-    a["sound_volume"] = sound_volume;
-    a["tts_template"] = "";
-    a["tts_volume"] = 0;
-    return a;
+    return Action{id, name, enabled, keys, sound, sound_volume}.to_json();
 }
 
 }  // namespace krv

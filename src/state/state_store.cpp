@@ -9,6 +9,7 @@
 #include "core/file_bytes.h"
 #include "core/json_read.h"
 #include "core/text_fold.h"
+#include "state/record_types.h"
 
 namespace krv {
 
@@ -38,7 +39,7 @@ std::string timestamp_for_name(double now) {
 
 // Ids are text throughout; a record written with a numeric id is read as its digits.
 void ids_as_text(Json& action) {
-    auto it = action.find("id");
+    auto it = action.find(action_field::ID);
     if (it != action.end() && !it->is_string() && !it->is_null()) *it = json_as_text(*it);
 }
 
@@ -81,7 +82,7 @@ StateStore::LoadOutcome StateStore::load_state() {
         for (auto& rec : *a) {
             if (!rec.is_object()) continue;
             Json copy = rec;
-            copy["enabled"] = is_action_enabled(rec);
+            copy[action_field::ENABLED] = is_action_enabled(rec);
             ids_as_text(copy);
             loaded.actions.push_back(std::move(copy));
         }
@@ -142,11 +143,11 @@ std::vector<Json> StateStore::get_runnable_mappings() const {
     std::lock_guard lock(_mutex);
     std::set<std::string> runnable;
     for (const auto& a : _data.actions) {
-        if (is_action_enabled(a)) runnable.insert(json_as_text(a.value("id", Json())));
+        if (is_action_enabled(a)) runnable.insert(Action::id_of(a));
     }
     std::vector<Json> out;
     for (const auto& m : _data.mappings) {
-        if (m.is_object() && runnable.count(json_as_text(m.value("action_id", Json())))) out.push_back(m);
+        if (m.is_object() && runnable.count(Mapping::from_json(m).action_id)) out.push_back(m);
     }
     return out;
 }
@@ -154,8 +155,7 @@ std::vector<Json> StateStore::get_runnable_mappings() const {
 std::vector<std::string> StateStore::get_action_names() const {
     std::vector<std::string> names;
     for (const auto& a : get_runnable_actions()) {
-        auto it = a.find("name");
-        std::string name = it == a.end() ? std::string() : json_as_text(*it);
+        std::string name = Action::from_json(a).name;
         names.push_back(name.empty() ? "Aksiyon" : name);
     }
     if (names.empty()) names.push_back("Aksiyon Yok");
@@ -165,7 +165,7 @@ std::vector<std::string> StateStore::get_action_names() const {
 std::optional<Json> StateStore::get_action_by_id(const std::string& id) const {
     std::lock_guard lock(_mutex);
     for (const auto& a : _data.actions) {
-        if (json_as_text(a.value("id", Json())) == id) {
+        if (Action::id_of(a) == id) {
             if (is_action_enabled(a)) return a;
             return std::nullopt;
         }

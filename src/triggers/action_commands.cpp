@@ -6,13 +6,14 @@
 #include "core/text_fold.h"
 #include "state/action_names.h"
 #include "state/action_rows.h"
+#include "state/record_types.h"
 
 namespace krv {
 
 namespace {
 
 std::string id_of(const Json& action) {
-    return action.is_object() ? json_as_text(action.value("id", Json())) : std::string();
+    return Action::id_of(action);
 }
 
 int whole_volume(double v) {
@@ -87,9 +88,9 @@ bool ActionCommands::save_action_edit(const Json& action, const ActionForm& form
         const auto index = find_action_index(c.actions, action);
         if (!index) return;  // gone meanwhile (a profile import): nothing to update
         Json& record = c.actions[*index];
-        const Json id = record.contains("id") ? record["id"] : Json(id_of(action));
+        const Json id = record.contains(action_field::ID) ? record[action_field::ID] : Json(id_of(action));
         record = record_from(json_as_text(id), *name, is_action_enabled(record), form);
-        record["id"] = id;
+        record[action_field::ID] = id;
     });
     _saved_and_rebuilt();
     return true;
@@ -101,8 +102,9 @@ void ActionCommands::toggle_action_enabled(const Json& action) {
         const auto index = find_action_index(c.actions, action);
         if (!index) return std::nullopt;
         Json& record = c.actions[*index];
-        record["enabled"] = !is_action_enabled(record);
-        return record["enabled"].get<bool>();
+        const bool enabled = !is_action_enabled(record);
+        record[action_field::ENABLED] = enabled;
+        return enabled;
     });
     if (!now_enabled) return;
     if (!*now_enabled) {
@@ -118,7 +120,7 @@ void ActionCommands::toggle_action_enabled(const Json& action) {
 void ActionCommands::set_all_actions_enabled(bool enabled) {
     _p.state.update([&](StateStore::Collections& c) {
         for (Json& a : c.actions) {
-            if (a.is_object()) a["enabled"] = enabled;
+            if (a.is_object()) a[action_field::ENABLED] = enabled;
         }
     });
     if (!enabled) {
@@ -142,7 +144,7 @@ void ActionCommands::delete_action(const Json& action) {
         c.actions = std::move(kept);
         Json mappings = Json::array();
         for (Json& m : c.mappings) {
-            if (!m.is_object() || json_as_text(m.value("action_id", Json())) != id) mappings.push_back(std::move(m));
+            if (!m.is_object() || Mapping::from_json(m).action_id != id) mappings.push_back(std::move(m));
         }
         c.mappings = std::move(mappings);
     });

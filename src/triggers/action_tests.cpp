@@ -1,6 +1,7 @@
 #include "triggers/action_tests.h"
 
 #include "state/action_rows.h"
+#include "state/record_types.h"
 
 namespace krv {
 
@@ -20,7 +21,7 @@ void ActionTests::test_action_with_delay(const Json& action, std::shared_ptr<Act
     }
     _p.fields._action_test_active = true;
     const long long generation = ++_p.fields._action_test_generation;
-    _p.fields._action_test_action_id.set(json_as_text(action.value("id", Json())));
+    _p.fields._action_test_action_id.set(Action::id_of(action));
     _buttons = std::move(buttons);
     if (_buttons) _buttons->set_stop_enabled(true);
     _action_name = action_display_name(action);
@@ -80,7 +81,7 @@ void ActionTests::_finish_action_test(long long generation, const std::string& a
 void ActionTests::stop_action_test(const Json& action) {
     if (!_p.fields._action_test_active.load()) return;
     const std::string id = _p.fields._action_test_action_id.get();
-    if (action.is_object() && json_as_text(action.value("id", Json())) != id) return;
+    if (action.is_object() && Action::id_of(action) != id) return;
     ++_p.fields._action_test_generation;
     _p.fields._action_test_active = false;
     _p.fields._action_test_action_id.set("");

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/text_fold.h"
+#include "state/record_types.h"
 
 namespace krv {
 
@@ -13,11 +14,10 @@ constexpr double IDLE_WAIT_S = 0.25;
 constexpr double BETWEEN_REPETITIONS_S = 0.08;
 constexpr int DEFAULT_VOLUME = 80;
 
-int volume_of(const Json& action) {
-    auto it = action.find("sound_volume");
-    if (it == action.end() || it->is_null()) return DEFAULT_VOLUME;
-    auto v = json_as_integer(*it);
-    if (!v) throw std::invalid_argument("sound_volume");
+int volume_of(const Action& action) {
+    if (action.sound_volume.is_null()) return DEFAULT_VOLUME;
+    auto v = json_as_integer(action.sound_volume);
+    if (!v) throw std::invalid_argument(action_field::SOUND_VOLUME);
     return static_cast<int>(std::clamp<long long>(*v, 0, 100));
 }
 
@@ -72,7 +72,7 @@ void ActionWorker::trigger_action(const Json& action, const std::string&, const 
 void ActionWorker::enqueue_action(const Json& action, const Json& repeat, std::optional<long long> test_generation) {
     if (_flags.app_closing.load() || !_flags.internet_online.load()) return;
     if (!action.is_object()) return;
-    std::string id = json_as_text(action.value("id", Json()));
+    std::string id = Action::id_of(action);
     if (id.empty() || !_available(id) || _deleted_action_ids.contains(id)) return;
     ensure_action_worker();
     auto r = json_as_integer(repeat);
@@ -130,12 +130,13 @@ void ActionWorker::_run_item(const ActionItem& item) {
     for (long long i = 0; i < repeats; ++i) {
         if (_must_stop() || !_flags.internet_online.load()) return;
         if (item.is_test() && !_test_current(item)) return;
-        auto action = _state.get_action_by_id(id);
-        if (!action || _deleted_action_ids.contains(id)) return;
+        const auto record = _state.get_action_by_id(id);
+        if (!record || _deleted_action_ids.contains(id)) return;
         _audio.set_current_action(id);
-        const std::string keys = json_as_text(action->value("keys", Json()));
-        const std::string sound = json_as_text(action->value("sound", Json()));
-        const int volume = volume_of(*action);
+        const Action action = Action::from_json(*record);
+        const std::string& keys = action.keys;
+        const std::string& sound = action.sound;
+        const int volume = volume_of(action);
         if (!keys.empty() && !simulate_keys_blocking(_keyboard, keys, _sleep)) return;
         if (!_available(id)) return;
         if (!sound.empty() && sound != NO_SOUND) _sound.play_sound_blocking(sound, volume, cancelled, _audio);

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "core/text_fold.h"
+#include "state/record_types.h"
 
 namespace krv {
 
 std::string triggered_prefix(const Json& action) {
-    std::string name = action.is_object() ? json_as_text(action.value("name", Json())) : std::string();
+    const std::string name = Action::from_json(action).name;
     return "Tetiklendi: " + (name.empty() ? std::string("Aksiyon") : name);
 }
 
@@ -48,18 +49,19 @@ void GiftTrigger::handle_gift_trigger(const std::string& gift_name, long long co
 
     std::set<std::string> handled;
     for (const auto& mapping : _state.get_runnable_mappings()) {
-        if (json_as_text(mapping.value("trigger_type", Json())) != TRIGGER_GIFT) continue;
-        const std::string gift_key = json_as_text(mapping.value("gift_key", Json()));
-        if (!target_keys.count(gift_key)) continue;
-        const std::string action_id = json_as_text(mapping.value("action_id", Json()));
+        const Mapping m = Mapping::from_json(mapping);
+        if (m.trigger_type != TRIGGER_GIFT) continue;
+        if (!target_keys.count(m.gift_key)) continue;
+        const std::string& action_id = m.action_id;
         auto action = _state.get_action_by_id(action_id);
         if (!action || handled.count(action_id)) continue;
         handled.insert(action_id);
         long long& action_total = _action_fire_counts[action_id];
         action_total = add_counts(action_total, count);
         _logs.append(EventLog::gift, triggered_prefix(*action) + " -> " + gift_name + " x" + std::to_string(count) +
-                                         " | Toplam:" + std::to_string(_gift_totals_by_key[gift_key]) + " | Aksiyon:" +
-                                         std::to_string(action_total) + " (+" + std::to_string(count) + ")");
+                                         " | Toplam:" + std::to_string(_gift_totals_by_key[m.gift_key]) +
+                                         " | Aksiyon:" + std::to_string(action_total) + " (+" + std::to_string(count) +
+                                         ")");
         _actions.trigger_action(*action, gift_name, Json(count), viewer_id);
     }
 }

@@ -1,5 +1,6 @@
 #include "triggers/like_accumulator.h"
 
+#include "state/setting_keys.h"
 #include "triggers/action_ports.h"
 #include "triggers/gift_aggregation.h"
 
@@ -38,7 +39,7 @@ void LikeAccumulator::_finalize_pending_like(const std::string& key) {
     if (!pending) return;
     const long long delta = std::max(0LL, pending->delta_sum);
     if (delta == 0) return;
-    const long long like_min = like_threshold(_state.setting("like_min"));
+    const long long like_min = like_threshold(_state.setting(setting_key::LIKE_MIN));
     _like_cycle_total += delta;
     const std::string counter = std::to_string(_like_cycle_total) + "/" + std::to_string(like_min);
     _logs.append(EventLog::like, pending->user_id + ": Beğeni +" + std::to_string(delta) + " | Genel Sayaç " + counter);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/event_logs.h"
+#include "state/record_types.h"
 
 namespace krv {
 
@@ -50,19 +51,17 @@ void ensure_action_choices(std::array<std::string, 5>& choices, const std::vecto
 
 namespace {
 
-std::string text_of(const Json& obj, const char* key) {
-    auto it = obj.find(key);
-    return it == obj.end() ? std::string() : json_as_text(*it);
-}
-
 std::string action_text(const Json& mapping, const Json& actions) {
-    const std::string id = text_of(mapping, "action_id");
+    const std::string id = Mapping::from_json(mapping).action_id;
     if (!actions.is_array()) return "Aksiyon";
     for (const auto& a : actions) {
-        if (!a.is_object() || !a.contains("id") || json_as_text(a["id"]) != id) continue;
-        std::string name = text_of(a, "name");
+        // A record without an id is bound by no mapping.
+        if (!a.is_object() || !a.contains(action_field::ID)) continue;
+        const Action action = Action::from_json(a);
+        if (action.id != id) continue;
+        std::string name = action.name;
         if (name.empty()) name = "Aksiyon";
-        if (!is_action_enabled(a)) name += DISABLED_SUFFIX;
+        if (!action.enabled) name += DISABLED_SUFFIX;
         return name;
     }
     return "Aksiyon";
@@ -72,18 +71,19 @@ std::string action_text(const Json& mapping, const Json& actions) {
 
 MappingRowText mapping_row_text(const Json& mapping, const Json& actions, const GiftCatalogue& catalogue) {
     MappingRowText row;
-    auto tt = mapping.find("trigger_type");
-    const std::string trigger = tt == mapping.end() ? std::string(TRIGGER_GIFT) : json_as_text(*tt);
+    const Mapping m = Mapping::from_json(mapping);
+    // A record without a trigger type is a gift's (older files).
+    const std::string trigger = mapping.contains(mapping_field::TRIGGER_TYPE) ? m.trigger_type : TRIGGER_GIFT;
     std::string left;
     if (trigger == TRIGGER_GIFT) {
         const auto& by_key = catalogue.gift_entries_by_key();
-        auto entry = by_key.find(text_of(mapping, "gift_key"));
+        auto entry = by_key.find(m.gift_key);
         if (entry != by_key.end()) {
             left = entry->second.display;
             row.image_file = entry->second.img;
         } else {
             // A blank stored name reads as no name at all.
-            left = text_of(mapping, "gift_name");
+            left = m.gift_name;
             if (left.empty()) left = "Bilinmeyen";
         }
     } else {

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "state/record_types.h"
 #include "triggers/gift_trigger.h"
 
 namespace krv {
@@ -9,8 +10,9 @@ namespace krv {
 void SimpleTriggers::handle_simple_trigger(const std::string& trigger_type, const std::string& viewer_id) {
     std::set<std::string> handled;
     for (const auto& mapping : _state.get_runnable_mappings()) {
-        if (json_as_text(mapping.value("trigger_type", Json())) != trigger_type) continue;
-        const std::string action_id = json_as_text(mapping.value("action_id", Json()));
+        const Mapping m = Mapping::from_json(mapping);
+        if (m.trigger_type != trigger_type) continue;
+        const std::string& action_id = m.action_id;
         if (action_id.empty() || _actions.is_action_deleted(action_id) || handled.count(action_id)) continue;
         auto action = _state.get_action_by_id(action_id);
         if (!action) continue;

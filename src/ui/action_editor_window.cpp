@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/text_fold.h"
+#include "state/record_types.h"
 #include "ui/accessible_names.h"
 #include "ui/dashboard.h"
 #include "ui/theme.h"
@@ -18,8 +19,8 @@ namespace krv::ui {
 
 namespace {
 
-int initial_volume(const Json& action) {
-    const Json v = action.value("sound_volume", Json());
+int initial_volume(const Action& action) {
+    const Json& v = action.sound_volume;
     return v.is_number() ? static_cast<int>(v.get<double>()) : 80;
 }
 
@@ -27,6 +28,7 @@ int initial_volume(const Json& action) {
 
 ActionEditorWindow::ActionEditorWindow(QWidget* parent, const Json& action, ActionEditorCommands commands)
     : QDialog(parent), _commands(std::move(commands)) {
+    const Action record = Action::from_json(action);
     setObjectName("action_editor");
     setWindowTitle("Aksiyon Düzenle");
     setWindowModality(Qt::ApplicationModal);
@@ -43,7 +45,7 @@ ActionEditorWindow::ActionEditorWindow(QWidget* parent, const Json& action, Acti
     name_entry->setPlaceholderText("Aksiyon Adı");
     name_entry->setAccessibleName(access::ACTION_NAME);
     name_entry->setFixedWidth(320);
-    name_entry->setText(QString::fromStdString(json_as_text(action.value("name", Json()))));
+    name_entry->setText(QString::fromStdString(record.name));
     place(v, name_entry, 0, 6, 6, Qt::AlignHCenter);
 
     auto* cards = new QWidget(this);
@@ -59,7 +61,7 @@ ActionEditorWindow::ActionEditorWindow(QWidget* parent, const Json& action, Acti
     keys_entry->setPlaceholderText("Tuşlar (örn: ctrl+1)");
     keys_entry->setAccessibleName(access::KEYS);
     keys_entry->setFixedWidth(360);
-    const std::string keys = json_as_text(action.value("keys", Json()));
+    const std::string& keys = record.keys;
     keys_entry->setText(QString::fromStdString(keys));
     place(ks, keys_entry, 0, 6, 6, Qt::AlignLeft);
     key_pick_btn = styled_button(keys_section, "Tuş Seç", 28);
@@ -93,7 +95,7 @@ ActionEditorWindow::ActionEditorWindow(QWidget* parent, const Json& action, Acti
     volume_slider->setObjectName("edit_volume_slider");
     volume_slider->setRange(0, 100);
     volume_slider->setAccessibleName(access::VOLUME);
-    volume_slider->setValue(initial_volume(action));  // before the handler: the initial value calls nothing
+    volume_slider->setValue(initial_volume(record));  // before the handler: the initial value calls nothing
     connect(volume_slider, &QSlider::valueChanged, this, [this](int value) {
         if (_commands.on_action_volume_change) _commands.on_action_volume_change(value);
     });
@@ -102,8 +104,7 @@ ActionEditorWindow::ActionEditorWindow(QWidget* parent, const Json& action, Acti
     c->addStretch(1);
     v->addWidget(cards, 1);
 
-    const Json sound = action.value("sound", Json());
-    set_sound_choice(sound.is_null() ? std::string(NO_SOUND) : json_as_text(sound));
+    set_sound_choice(record.sound);
     keys_chk->setChecked(!trim(keys).empty());
     sound_chk->setChecked(!_sound_selection.empty() && _sound_selection != NO_SOUND);
     keys_section->setVisible(keys_chk->isChecked());
