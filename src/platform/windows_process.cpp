@@ -11,7 +11,7 @@ namespace krv::platform {
 
 namespace {
 
-std::wstring wide(const std::string& text) {
+std::wstring to_wide(const std::string& text) {
     return path_from_utf8(text).native();
 }
 
@@ -37,7 +37,7 @@ std::string system_error_text(DWORD code) {
 // Sorted by name without regard to case, each entry ended by a zero, then one more.
 std::wstring environment_block(const std::vector<std::pair<std::string, std::string>>& set) {
     std::vector<std::wstring> added;
-    for (const auto& [name, value] : set) added.push_back(wide(name + "=" + value));
+    for (const auto& [name, value] : set) added.push_back(to_wide(name + "=" + value));
     std::vector<std::wstring> entries;
     if (wchar_t* block = GetEnvironmentStringsW()) {
         for (const wchar_t* e = block; *e; e += wcslen(e) + 1) {
