@@ -14,7 +14,7 @@
 #include <map>
 #include <set>
 
-#include "program_fixture.h"
+#include "e2e/program_fixture.h"
 #include "support/child_program.h"
 #include "support/xvfb_display.h"  // last: Xlib's macros
 

@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "app/korvane_launcher.h"
+#include "e2e/program_fixture.h"
 #include "live_sim_server.h"
 #include "messages.h"
-#include "program_fixture.h"
 #include "ui/event_log_block.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/korvane_launcher.h"
-#include "program_fixture.h"
+#include "e2e/program_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +23,8 @@ TEST(SigninEndToEnd, StoredSigninDashboardAndInternetLossAgainstTheService) {
     for (int i = 0; i < 250 && !service.answering(); ++i) pump(20);
     ASSERT_TRUE(service.answering());
 
-    std::ofstream(dir / "Korvane" / "config.json") << R"({"email": " Yayinci@KRV.local ", "password": "Uzun-Gizli-Sifre-42"})";
+    std::ofstream(dir / "Korvane" / "config.json")
+        << R"({"email": " Yayinci@KRV.local ", "password": "Uzun-Gizli-Sifre-42"})";
 
     std::ostringstream diag;
     krv::KorvaneLauncher::Options o;

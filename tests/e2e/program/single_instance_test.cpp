@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "program_fixture.h"
+#include "e2e/program_fixture.h"
 #include "support/child_program.h"
 #include "support/xvfb_display.h"  // last: Xlib's macros
 

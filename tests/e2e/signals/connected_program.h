@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/program_fixture.h"
 #include "gift_events.h"
 #include "live_sim_server.h"
-#include "program_fixture.h"
 #include "support/child_program.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "program_fixture.h"
+#include "e2e/program_fixture.h"
 #include "support/child_program.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// The action commands and test runs over a real state store, action queue and worker, with
+// The program's action chain (commands, test runs, queue and worker) over a real state store, with
 // a manual clock for the UI-thread timers, a recording keyboard and a sound that can be held.
 #include <unistd.h>
 
@@ -14,9 +14,7 @@
 #include "core/ui_task_queue.h"
 #include "platform/keyboard_recording.h"
 #include "state/state_store.h"
-#include "triggers/action_commands.h"
-#include "triggers/action_tests.h"
-#include "triggers/action_worker.h"
+#include "triggers/action_chain.h"
 
 namespace krv::testing {
 
@@ -156,23 +154,24 @@ struct ActionRig {
     HoldingSound sound{keys};
     std::atomic<bool> closing{false};
     std::atomic<bool> online{true};
-    ActionTestState fields;
-    ActionWorker worker{state,
-                        keys,
-                        sound,
-                        ui,
-                        {closing, online},
-                        fields,
-                        [this](long long gen, const std::string& id, const std::string& msg) {
-                            tests._finish_action_test(gen, id, msg);
-                        },
-                        [](double) {}};
-    ActionTests tests{{fields, state, worker, timers, notices, closing, online}};
     RecordingCommandsView view;
     std::vector<std::string> forgotten;
     long long ns = 1'765'000'000'000'000'000;
-    ActionCommands commands{{state, worker, tests, notices, view,
-                             [this](const std::string& id) { forgotten.push_back(id); }, [this] { return ns; }}};
+    ActionChain chain{{.state = state,
+                       .keyboard = keys,
+                       .sound = sound,
+                       .ui = ui,
+                       .timers = timers,
+                       .notices = notices,
+                       .view = view,
+                       .app_closing = closing,
+                       .internet_online = online,
+                       .forget_fire_count = [this](const std::string& id) { forgotten.push_back(id); },
+                       .now_ns = [this] { return ns; },
+                       .sleep = [](double) {}}};
+    ActionWorker& worker = chain.worker;
+    ActionTests& tests = chain.tests;
+    ActionCommands& commands = chain.commands;
 };
 
 }  // namespace krv::testing
