@@ -9,12 +9,12 @@
 
 #include "app/korvane_launcher.h"
 #include "e2e/program_fixture.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 TEST(SigninEndToEnd, StoredSigninDashboardAndInternetLossAgainstTheService) {
-    const fs::path dir = fs::temp_directory_path() / ("krv-e2e-signin-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const fs::path dir = krv::testing::make_temp_folder("e2e-signin");
     fs::create_directories(dir / "Korvane");
     const int port = free_port();
     ServiceProcess service(dir / "service.sqlite", port);

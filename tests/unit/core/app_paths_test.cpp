@@ -1,9 +1,10 @@
 #include "core/app_paths.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
+
+#include "support/temp_folder.h"
 
 namespace krv {
 namespace {
@@ -13,9 +14,7 @@ namespace fs = std::filesystem;
 class ResourceDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "krv-paths-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = krv::testing::make_temp_folder("paths");
         program = root / "prefix" / "bin";
         fs::create_directories(program);
     }

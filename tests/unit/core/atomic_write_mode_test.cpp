@@ -1,11 +1,11 @@
 // Who may read what an atomic write leaves: its owner alone, whatever the umask says.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
 #include "core/atomic_file.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -18,9 +18,7 @@ unsigned mode_of(const fs::path& p) {
 }
 
 TEST(AtomicWriteMode, TheOwnerAloneReadsTheFileAndANarrowerModeIsKept) {
-    std::string pattern = (fs::temp_directory_path() / "krv-atomic-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    const fs::path dir = krv::testing::make_temp_folder("atomic");
     const mode_t old_umask = ::umask(0);  // the widest a user may have
     struct Case {
         int before;  // -1: no file yet

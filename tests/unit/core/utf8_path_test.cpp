@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/app_paths.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -18,11 +19,7 @@ namespace {
 
 class Utf8PathTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("krv-utf8-path-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
+    void SetUp() override { root = krv::testing::make_temp_folder("utf8-path"); }
     void TearDown() override { fs::remove_all(root); }
     fs::path root;
 };

@@ -21,7 +21,7 @@ const char* ROSE_KEY = "Rose|1|eba3a9bb|Rose-1-eba3a9bb.png";
 class GiftAggregationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = make_temp_dir("agg");
+        dir = make_temp_folder("agg");
         for (const char* f : {"Rose-1-eba3a9bb.png", "Bouquet-20-aaaaaaaa.png", "Bouquet-100-bbbbbbbb.png"})
             touch(dir / f);
         catalogue = std::make_unique<GiftCatalogue>(std::vector<std::filesystem::path>{dir});
