@@ -39,7 +39,7 @@ set(KRV_PCH_STD <algorithm> <atomic> <chrono> <condition_variable> <deque> <file
 set(KRV_PCH_CORE ${KRV_PCH_STD} <nlohmann/json.hpp>)
 set(KRV_PCH_QT <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFrame> <QHBoxLayout> <QLabel> <QLineEdit>
     <QObject> <QPushButton> <QScrollArea> <QString> <QTimer> <QVBoxLayout> <QWidget>)
-set(KRV_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
+set(KRV_PCH_TEST <gtest/gtest.h>)
 
 set(_krv_pch_source ${CMAKE_BINARY_DIR}/krv_pch_holder.cpp)
 file(WRITE ${_krv_pch_source} "// Holds a set of precompiled headers for the targets that reuse it.\n")

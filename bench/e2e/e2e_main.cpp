@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/program_fixture.h"
 #include "fakes/voice/fake_voice_service.h"
 #include "live/trigger_event_handlers.h"
 #include "live_sim_server.h"
-#include "program_fixture.h"
 #include "rooms.h"
 #include "stats.h"
 #include "support/xvfb_display.h"  // last: Xlib's macros

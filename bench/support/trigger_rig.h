@@ -1,6 +1,6 @@
 #pragma once
-// The gift and like parts of the program wired as the launcher wires them, on a manual clock
-// and scheduler, with the mappings of 20 catalogue gifts.
+// The program's live trigger chain on a manual clock and scheduler, with the mappings of 20
+// catalogue gifts.
 #include <filesystem>
 
 #include "fakes/flood/trigger_chain.h"

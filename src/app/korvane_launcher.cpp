@@ -57,15 +57,6 @@ KorvaneLauncher::KorvaneLauncher(Options options)
       _sound_messages(_notices, [this](const std::string& t, const std::string& m) { show_popup(t, m); }),
       _sound_player(_sound_library, &_mixer, _os_wav.get(), _ui_tasks, _sound_messages, _action_audio),
       _sound_preview(_sound_library, &_mixer, _os_wav.get(), _sound_messages),
-      _actions(_state, *_keyboard, _action_sound, _ui_tasks,
-               ActionWorker::Flags{_app_closing, _internet.internet_online_flag()}, _action_tests,
-               [this](long long generation, const std::string& id, const std::string& message) {
-                   _action_test_runs._finish_action_test(generation, id, message);
-               }),
-      _gift_trigger(_gift_catalogue, _state, _logs, _actions),
-      _gifts(_scheduler, _ui_tasks, _app_closing, _logs, _gift_trigger),
-      _simple(_state, _logs, _actions),
-      _likes(_scheduler, _ui_tasks, _app_closing, _state, _logs, _simple),
       _speech_ctx{_state, _clock, _sleeper, _ui_tasks, _speech_labels, _tts_generation, _app_closing, _diagnostics},
       _voxora(speech::voxora_search_folders(_paths), _diagnostics, speech::voxora_install_folder(_paths)),
       _speech_engine(_speech_ctx, _voxora, _speech_output),
@@ -204,8 +195,7 @@ void KorvaneLauncher::center_window(QWidget* window) {
 }
 
 void KorvaneLauncher::_cancel_all_runtime_timers() {
-    _gifts.discard_pending();
-    _likes.discard_pending();
+    _trigger_chain.discard_pending();
 }
 
 void KorvaneLauncher::_clear_tts_queue_on_shutdown() {
@@ -237,8 +227,7 @@ void KorvaneLauncher::stop_all_runtime() {
 }
 
 void KorvaneLauncher::_reset_connection_state() {
-    _gifts.reset_for_connection();
-    _likes.reset_for_connection();
+    _trigger_chain.reset_for_connection();
     _actions.deleted_action_ids().clear();
     _gate.clear_spam_tracker();
 }
@@ -247,9 +236,8 @@ live::LiveHandlers KorvaneLauncher::_live_handlers() {
     // The handlers of one attempt are cheap views over the parts; each event builds its own.
     auto with = [this](void (live::TriggerEventHandlers::*method)(const live::Value&)) {
         return [this, method](const live::Value& event, live::AttemptId attempt) {
-            live::TriggerEventHandlers handlers(
-                {_state, _clock, _ui_tasks, _logs, _intake, _gift_names, _trigger_sinks}, attempt,
-                _connection.attempt_flag(), _connection.listening_flag());
+            auto handlers =
+                _trigger_chain.attempt_handlers(attempt, _connection.attempt_flag(), _connection.listening_flag());
             (handlers.*method)(event);
         };
     };

@@ -55,16 +55,10 @@
 #include "speech/voxora_loader.h"
 #include "state/save_notices.h"
 #include "state/state_store.h"
-#include "triggers/action_commands.h"
-#include "triggers/action_tests.h"
-#include "triggers/action_worker.h"
-#include "triggers/gift_aggregation.h"
+#include "triggers/action_chain.h"
 #include "triggers/gift_catalogue.h"
 #include "triggers/gift_images.h"
-#include "triggers/gift_trigger.h"
-#include "triggers/like_accumulator.h"
-#include "triggers/live_trigger_sinks.h"
-#include "triggers/simple_trigger.h"
+#include "triggers/live_trigger_chain.h"
 #include "ui/chat_reading_box.h"
 #include "ui/connection_view.h"
 #include "ui/dashboard.h"
@@ -226,26 +220,42 @@ private:
     LauncherPickers _pickers{
         {_root.get(), _ui_timers, _gift_catalogue, _gift_images, _state, _sound_library, _sound_preview}};
     ActionSoundAdapter _action_sound{_sound_player};
-    ActionTestState _action_tests;
     ui::QtEventLogs _logs;
-    ActionWorker _actions;
-    GiftTrigger _gift_trigger;
-    GiftAggregator _gifts;
-    SimpleTriggers _simple;
-    LikeAccumulator _likes;
-    LiveTriggerSinks _trigger_sinks{_gifts, _likes, _simple};
-    ChatGiftsToAggregation _chat_gifts{_gifts};
 
-    // The actions panel, its edit window and the action test runs.
-    ActionTests _action_test_runs{
-        {_action_tests, _state, _actions, _ui_timers, _notices, _app_closing, _internet.internet_online_flag()}};
+    // The action queue and its worker, the action test runs and the action commands.
     LauncherActionView _action_view{[this](const std::string& t, const std::string& m) { show_popup(t, m); },
                                     [this] {
                                         build_actions_panel();
                                         build_mappings_panel();
                                     }};
-    ActionCommands _action_commands{{_state, _actions, _action_test_runs, _notices, _action_view,
-                                     [this](const std::string& id) { _gift_trigger.forget_action(id); }}};
+    ActionChain _action_chain{
+        {.state = _state,
+         .keyboard = *_keyboard,
+         .sound = _action_sound,
+         .ui = _ui_tasks,
+         .timers = _ui_timers,
+         .notices = _notices,
+         .view = _action_view,
+         .app_closing = _app_closing,
+         .internet_online = _internet.internet_online_flag(),
+         .forget_fire_count = [this](const std::string& id) { _trigger_chain.trigger.forget_action(id); }}};
+    ActionWorker& _actions = _action_chain.worker;
+    ActionTests& _action_test_runs = _action_chain.tests;
+    ActionCommands& _action_commands = _action_chain.commands;
+    // Gifts, likes, follows, shares and subscriptions of the live room to the actions.
+    LiveTriggerChain _trigger_chain{{.catalogue = _gift_catalogue,
+                                     .state = _state,
+                                     .clock = _clock,
+                                     .scheduler = _scheduler,
+                                     .ui = _ui_tasks,
+                                     .app_closing = _app_closing,
+                                     .logs = _logs,
+                                     .runner = _actions,
+                                     .intake = _intake,
+                                     .gift_names = _gift_names}};
+    ChatGiftsToAggregation _chat_gifts{_trigger_chain.gifts};
+
+    // The actions panel and its edit window.
     ui::QtSoundFileDialog _sound_dialog{_root.get()};
     sound::SoundImporter _sound_importer{_sound_library, _sound_dialog, _sound_messages};
     ActionEditorController _action_editor{

@@ -14,8 +14,9 @@
 #include <map>
 #include <set>
 
-#include "program_fixture.h"
+#include "e2e/program_fixture.h"
 #include "support/child_program.h"
+#include "support/temp_folder.h"
 #include "support/xvfb_display.h"  // last: Xlib's macros
 
 namespace {
@@ -70,9 +71,7 @@ bool window_shown(Display* d, const std::string& title) {
 class InstalledProgramTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        root = fs::temp_directory_path() / ("krv-e2e-install-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
+        root = krv::testing::make_temp_folder("e2e-install");
         const std::string cmd = std::string("DESTDIR='") + (root / "dest").string() + "' '" + KRV_CMAKE +
                                 "' --install '" + KRV_BUILD_DIR + "' --prefix /usr > '" +
                                 (root / "install.log").string() + "' 2>&1";

@@ -5,32 +5,26 @@
 #include <QLineEdit>
 
 #include "integration/sound/disk_audio.h"
-#include "room_fixture.h"
 #include "support/picker_finder.h"
 #include "ui/actions_panel.h"
 
 // clang-format off
-#include "support/xvfb_display.h"  // last: Xlib's macros
+#include "xvfb_room_fixture.h"  // last: Xlib's macros
 // clang-format on
 
 namespace {
 
 using krv::sound::testing::DiskAudio;
 
-class ActionTestRunTest : public ProgramRoomTest {
+class ActionTestRunTest : public XvfbRoomTest {
 protected:
-    void SetUp() override {
-        if (!krv::testing::xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
-        ProgramRoomTest::SetUp();
-        ASSERT_NE(x.display, nullptr) << "could not start Xvfb";
-        ::setenv("DISPLAY", x.name.c_str(), 1);  // the program's keyboard sends to this display
+    void set_up_room() override {
         write_state("{}");
         start();
     }
     krv::ui::ActionsPanel* panel() { return launcher->actions_ui().panel(); }
 
     DiskAudio disk;  // before the program opens its mixer
-    krv::testing::XvfbDisplay x;
 };
 
 }  // namespace

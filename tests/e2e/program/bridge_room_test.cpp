@@ -7,8 +7,7 @@
 
 #include "integration/sound/disk_audio.h"
 #include "live/bridge_process.h"
-#include "room_fixture.h"
-#include "support/xvfb_display.h"  // last: Xlib's macros
+#include "xvfb_room_fixture.h"  // last: Xlib's macros
 
 namespace {
 
@@ -51,13 +50,9 @@ bool bridge_runnable() {
     return !krv::live::find_in_path("node").empty() && fs::exists(BRIDGE_DIR / "node_modules" / "ws");
 }
 
-class BridgeRoomTest : public ProgramRoomTest {
+class BridgeRoomTest : public XvfbRoomTest {
 protected:
-    void SetUp() override {
-        if (!krv::testing::xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
-        ProgramRoomTest::SetUp();
-        ASSERT_NE(x.display, nullptr) << "could not start Xvfb";
-        ::setenv("DISPLAY", x.name.c_str(), 1);
+    void set_up_room() override {
         std::ofstream(dir / "rooms.json") << room_script();
         // The bridge child inherits these: its fake source and its folder.
         ::setenv("KRV_BRIDGE_SOURCE", ("fake:" + (dir / "rooms.json").string()).c_str(), 1);
@@ -83,7 +78,6 @@ protected:
     }
 
     DiskAudio disk;  // before the program opens its mixer
-    krv::testing::XvfbDisplay x;
     std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
 };
 

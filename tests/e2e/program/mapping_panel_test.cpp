@@ -1,18 +1,18 @@
 // Mappings made in the window drive the live room: the streamer builds two actions in the
 // actions panel, maps the Rose gift and follows to them in the mappings panel, connects, and
-// a Rose combo and a follow press exactly the mapped keys in the focused window; a mapping made while connected takes effect with the next gift.
+// a Rose combo and a follow press exactly the mapped keys in the focused window; a mapping made while connected takes
+// effect with the next gift.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
 
 #include "app/launcher_pickers.h"
 #include "app/mappings_panel_controller.h"
-#include "room_fixture.h"
 #include "support/picker_finder.h"
 #include "ui/actions_panel.h"
 
 // clang-format off
-#include "support/xvfb_display.h"  // last: Xlib's macros
+#include "xvfb_room_fixture.h"  // last: Xlib's macros
 // clang-format on
 
 namespace {
@@ -50,15 +50,8 @@ std::vector<std::string> presses(std::initializer_list<std::pair<const char*, in
     return out;
 }
 
-class MappingPanelRoomTest : public ProgramRoomTest {
+class MappingPanelRoomTest : public XvfbRoomTest {
 protected:
-    void SetUp() override {
-        if (!krv::testing::xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
-        ProgramRoomTest::SetUp();
-        ASSERT_NE(x.display, nullptr) << "could not start Xvfb";
-        ::setenv("DISPLAY", x.name.c_str(), 1);  // the program's keyboard sends to this display
-    }
-
     // Two actions and no mapping, written before start.
     void write_two_actions() {
         write_state(R"json({
@@ -117,7 +110,6 @@ protected:
         return keys;
     }
 
-    krv::testing::XvfbDisplay x;
     std::unique_ptr<krv::testing::KeyReceiver> receiver;
 };
 

@@ -10,8 +10,9 @@
 
 #include "integration/sound/disk_audio.h"
 #include "room_fixture.h"
-#include "ui/theme.h"
+#include "support/temp_folder.h"
 #include "support/xvfb_display.h"  // last: Xlib's macros
+#include "ui/theme.h"
 
 namespace {
 
@@ -76,8 +77,7 @@ protected:
         krv::ui::apply_theme(*qApp);  // the look the program sets before its first window
         ASSERT_NE(x.display, nullptr) << "could not start Xvfb";
         ::setenv("DISPLAY", x.name.c_str(), 1);
-        dir = fs::temp_directory_path() / ("krv-e2e-profile-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
+        dir = krv::testing::make_temp_folder("e2e-profile");
         port = free_port();
         service = std::make_unique<ServiceProcess>(dir / "service.sqlite", port);
         fs::create_directories(dir);

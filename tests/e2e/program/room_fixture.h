@@ -11,9 +11,10 @@
 #include <sstream>
 
 #include "app/korvane_launcher.h"
+#include "e2e/program_fixture.h"
 #include "live_sim_server.h"
 #include "messages.h"
-#include "program_fixture.h"
+#include "support/temp_folder.h"
 #include "ui/event_log_block.h"
 
 namespace {
@@ -21,8 +22,7 @@ namespace {
 class ProgramRoomTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("krv-e2e-room-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
+        dir = krv::testing::make_temp_folder("e2e-room");
         fs::create_directories(dir / "Korvane");
         port = free_port();
         service = start_service_with_account(dir, port);

@@ -3,8 +3,7 @@
 // re-delivered, its running updates, another viewer's singles, a repeated follow, likes that
 // cross the threshold once, a subscription reported twice.
 #include "integration/sound/disk_audio.h"
-#include "room_fixture.h"
-#include "support/xvfb_display.h"  // last: Xlib's macros
+#include "xvfb_room_fixture.h"  // last: Xlib's macros
 
 namespace {
 
@@ -69,13 +68,9 @@ std::vector<F> event_room() {
         F{120.0, F::Action::send, krv::livesim::end_message()}};
 }
 
-class RoomReactionsTest : public ProgramRoomTest {
+class RoomReactionsTest : public XvfbRoomTest {
 protected:
-    void SetUp() override {
-        if (!krv::testing::xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
-        ProgramRoomTest::SetUp();
-        ASSERT_NE(x.display, nullptr) << "could not start Xvfb";
-        ::setenv("DISPLAY", x.name.c_str(), 1);  // the program's keyboard sends to this display
+    void set_up_room() override {
         write_state(R"json({
   "actions": [
     {"id": "a1", "name": "Gül", "enabled": true, "keys": "ctrl+1", "sound": "coin-pickup.mp3", "sound_volume": 80},
@@ -99,7 +94,6 @@ protected:
     }
 
     DiskAudio disk;  // before the program opens its mixer
-    krv::testing::XvfbDisplay x;
     std::unique_ptr<krv::testing::KeyReceiver> receiver;
 };
 

@@ -8,13 +8,13 @@
 #include <sstream>
 
 #include "app/korvane_launcher.h"
-#include "program_fixture.h"
+#include "e2e/program_fixture.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 TEST(SigninEndToEnd, StoredSigninDashboardAndInternetLossAgainstTheService) {
-    const fs::path dir = fs::temp_directory_path() / ("krv-e2e-signin-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const fs::path dir = krv::testing::make_temp_folder("e2e-signin");
     fs::create_directories(dir / "Korvane");
     const int port = free_port();
     ServiceProcess service(dir / "service.sqlite", port);
@@ -23,7 +23,8 @@ TEST(SigninEndToEnd, StoredSigninDashboardAndInternetLossAgainstTheService) {
     for (int i = 0; i < 250 && !service.answering(); ++i) pump(20);
     ASSERT_TRUE(service.answering());
 
-    std::ofstream(dir / "Korvane" / "config.json") << R"({"email": " Yayinci@KRV.local ", "password": "Uzun-Gizli-Sifre-42"})";
+    std::ofstream(dir / "Korvane" / "config.json")
+        << R"({"email": " Yayinci@KRV.local ", "password": "Uzun-Gizli-Sifre-42"})";
 
     std::ostringstream diag;
     krv::KorvaneLauncher::Options o;

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "program_fixture.h"
+#include "e2e/program_fixture.h"
 #include "support/child_program.h"
+#include "support/temp_folder.h"
 #include "support/xvfb_display.h"  // last: Xlib's macros
 
 namespace {
@@ -51,8 +52,7 @@ void close_program(ChildProgram& program) {
 class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("krv-e2e-instance-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
+        dir = krv::testing::make_temp_folder("e2e-instance");
         fs::create_directories(app_data());
         port = free_port();
         service = start_service_with_account(dir, port);

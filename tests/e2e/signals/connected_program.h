@@ -12,10 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/program_fixture.h"
 #include "gift_events.h"
 #include "live_sim_server.h"
-#include "program_fixture.h"
 #include "support/child_program.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -54,8 +55,7 @@ private:
 class ConnectedProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("krv-e2e-end-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
+        dir = krv::testing::make_temp_folder("e2e-end");
         fs::create_directories(dir / "Korvane");
         port = free_port();
         service = start_service_with_account(dir, port);

@@ -9,8 +9,9 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "program_fixture.h"
+#include "e2e/program_fixture.h"
 #include "support/child_program.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -50,10 +51,9 @@ const std::string STATE = R"json({
 class StateFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("krv-e2e-state-" + std::to_string(::getpid()));
+        dir = krv::testing::make_temp_folder("e2e-state");
         app_data = dir / "Korvane";
         state_file = app_data / "launcher_config.json";
-        fs::remove_all(dir);
         fs::create_directories(app_data);
         fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);

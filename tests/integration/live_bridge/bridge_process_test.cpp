@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "live/live_clients.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -92,9 +93,7 @@ krv::ServiceSettings bridge_settings() {
 class BridgeProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("krv-bridge-proc-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
+        dir = krv::testing::make_temp_folder("bridge-proc");
         fs::create_directories(dir / "bridge" / "src");
         std::ofstream(dir / "bridge" / "src" / "main.js") << "// stand-in\n";
     }

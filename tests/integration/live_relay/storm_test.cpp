@@ -24,6 +24,7 @@
 #include "messages.h"
 #include "state/state_store.h"
 #include "support/locked_stream.h"
+#include "support/notice_line.h"
 #include "support/recording_logs.h"
 
 namespace krv::live {
@@ -57,14 +58,6 @@ public:
     std::string status_text() const override { return last.status_text; }
     ConnectionDisplay last = connection_display(ConnectionSituation::waiting);
     int shown = 0;
-};
-
-class NoNotices final : public NoticeView {
-public:
-    void show_notice(const std::string& text, const std::string&) override {
-        if (!text.empty()) last = text;
-    }
-    std::string last;
 };
 
 class ConnectStopStorm : public ::testing::Test {
@@ -133,7 +126,7 @@ protected:
     UiTaskQueue ui{diagnostics};
     SchedulerUiTimers timers{scheduler, ui};
     Notices notices{timers};
-    NoNotices notice_view;
+    krv::testing::RecordingNoticeLine notice_view;
     StateStore state{state_file, clock};
     krv::testing::RecordingLogs logs;
     EventIntake intake;
@@ -200,7 +193,7 @@ TEST_F(ConnectStopStorm, LeavesNoThreadNorSocketAndShowsTheLastAttempt) {
     EXPECT_FALSE(connection->connected());
     EXPECT_FALSE(connection->listening());
     EXPECT_FALSE(connection->has_client());
-    EXPECT_EQ(notice_view.last, "") << "no failure may be reported for a stopped attempt";
+    EXPECT_TRUE(notice_view.shown.empty()) << "no failure may be reported for a stopped attempt";
     EXPECT_GT(connected_cycles, 0);
 
     // Every runner ends by itself and every socket closes, on both ends.

@@ -11,6 +11,7 @@
 #include "loopback_server.h"
 #include "net/account_signin.h"
 #include "net/signin_file.h"
+#include "support/temp_folder.h"
 
 namespace krv::net {
 namespace {
@@ -53,10 +54,7 @@ public:
 class SigninTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("krv-signin-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = krv::testing::make_temp_folder("signin");
         auto key = platform::load_or_create_key_file(dir / platform::USER_KEY_FILE_NAME);
         ASSERT_TRUE(key);
         protector = std::make_unique<platform::SecretboxProtector>(platform::KEY_SOURCE_FILE, *key, "test");

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "net/http_client.h"
+#include "support/temp_folder.h"
 
 namespace krv::net {
 namespace {
@@ -44,8 +45,7 @@ public:
 };
 
 TEST(HttpClientTls, CertificateAndNameAreVerified) {
-    const fs::path dir = fs::temp_directory_path() / ("krv-tls-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const fs::path dir = krv::testing::make_temp_folder("tls");
     const auto right = make_certificate(dir, "right", "IP:127.0.0.1");
     const auto wrong_name = make_certificate(dir, "wrong", "DNS:service.example");
 

@@ -11,21 +11,14 @@
 
 #include "core/clock.h"
 #include "service/server.h"
+#include "support/temp_folder.h"
 
 namespace krv::service::testing {
 
 inline constexpr const char* SIGNIN = "/ajax/result.php";
 inline constexpr const char* PROFILE = "/vantro/api/krv_vantro_pc_profile.php";
 
-// A fresh directory under the system's temporary folder, removed at the end.
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "krv-service-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
+using TempDir = krv::testing::TempFolder;
 
 // The value of the session cookie in a Set-Cookie header ("" when there is none).
 inline std::string cookie_token(const std::string& set_cookie) {

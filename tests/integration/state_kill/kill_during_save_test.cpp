@@ -18,6 +18,7 @@
 #include "core/atomic_file.h"
 #include "core/clock.h"
 #include "state/state_store.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -60,9 +61,7 @@ int kill_count() {
 }  // namespace
 
 TEST(KillDuringSave, TheStateFileIsAlwaysOneWholeVersion) {
-    const fs::path dir = fs::temp_directory_path() / ("krv-kill-save-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = krv::testing::make_temp_folder("kill-save");
     const fs::path file = dir / "launcher_config.json";
     const krv::ManualClock clock;
 
@@ -75,8 +74,8 @@ TEST(KillDuringSave, TheStateFileIsAlwaysOneWholeVersion) {
     const std::string text_a = store.serialize();
     const auto save_started = std::chrono::steady_clock::now();
     ASSERT_TRUE(store.save_state());
-    const auto save_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                               save_started);
+    const auto save_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - save_started);
 
     // The kills must reach past the child's first whole save, which a sanitizer build makes
     // many times slower: the range covers a few saves of this build.

@@ -2,6 +2,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/temp_folder.h"
 #include "voxora_fixture.h"
 
 namespace krv::testing {
@@ -11,11 +12,7 @@ namespace fs = std::filesystem;
 
 class VoxoraLoaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("voxora_loader_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(root);
-    }
+    void SetUp() override { root = krv::testing::make_temp_folder("voxora-loader"); }
     void TearDown() override {
         std::error_code ec;
         fs::remove_all(root, ec);

@@ -11,6 +11,7 @@
 #include "fakes/voice/fake_voice_service.h"
 #include "speech/edge_engine.h"
 #include "speech/voxora_loader.h"
+#include "support/temp_folder.h"
 
 namespace krv::testing {
 
@@ -25,10 +26,7 @@ protected:
         setenv("KRV_VOICE_URL", service.url().c_str(), 1);
         library = speech::VoxoraLibrary::open(VOXORA_TEST_DIR);
         ASSERT_NE(library, nullptr) << "component not built in " << VOXORA_TEST_DIR;
-        dir =
-            std::filesystem::temp_directory_path() / ("voxora_test_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
+        dir = krv::testing::make_temp_folder("voxora-test");
         mp3 = dir / "krv_tts_test.mp3";
         std::ofstream(mp3).close();
     }

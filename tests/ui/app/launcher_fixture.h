@@ -22,6 +22,7 @@
 #include "core/geometry.h"
 #include "core/text_fold.h"
 #include "support/qt_wait.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -67,9 +68,7 @@ private:
 class LauncherTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("krv-launcher-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
+        dir = krv::testing::make_temp_folder("launcher");
         fs::create_directories(dir / "Korvane");
     }
     void TearDown() override { fs::remove_all(dir); }

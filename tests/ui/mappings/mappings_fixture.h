@@ -2,7 +2,6 @@
 // The mappings panel with its controller over a real state, the shipped gift catalogue and
 // pickers that record what they were asked to open.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -12,56 +11,28 @@
 #include <fstream>
 
 #include "app/mappings_panel_controller.h"
+#include "support/notice_line.h"
+#include "support/recording_pickers.h"
+#include "support/temp_folder.h"
 #include "ui/event_log_block.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingPickers final : public krv::PickerWindows {
-public:
-    void open_gift_picker_window(OnPick on_pick) override {
-        opened.push_back("gift");
-        pick = std::move(on_pick);
-    }
-    void open_action_picker_window(OnPick on_pick) override {
-        opened.push_back("action");
-        pick = std::move(on_pick);
-    }
-    void open_key_picker_window(OnPick, bool) override { opened.push_back("key"); }
-    void open_sound_picker_window_for(OnPick) override { opened.push_back("sound"); }
-
-    std::vector<std::string> opened;
-    OnPick pick;
-};
-
 class NoTimers final : public krv::UiTimers {
 public:
     void call_later(int, std::function<void()>) override {}
 };
 
-class NoticeLine final : public krv::NoticeView {
-public:
-    void show_notice(const std::string& text, const std::string&) override { last = text; }
-    std::string last;
-};
-
 class MappingsPanelTest : public ::testing::Test {
 protected:
-    static fs::path make_dir() {
-        std::string pattern = (fs::temp_directory_path() / "krv-mappings-ui-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        return pattern;
-    }
-
     void SetUp() override {
         notices.attach(&notice_line);
         frame.resize(520, 900);
         auto* layout = new QVBoxLayout(&frame);
         layout->addStretch(1);
     }
-    void TearDown() override { fs::remove_all(dir); }
-
     void given_actions(krv::Json actions, krv::Json mappings = krv::Json::array()) {
         state.update([&](krv::StateStore::Collections& c) {
             c.actions = std::move(actions);
@@ -81,7 +52,7 @@ protected:
         return out;
     }
 
-    fs::path dir = make_dir();
+    krv::testing::TempFolder dir{"mappings-ui"};
     krv::ManualClock clock;
     krv::StateStore state{dir / "launcher_config.json", clock};
     krv::GiftCatalogue catalogue{{fs::path(KRV_TEST_RESOURCES) / "gift_images"}};
@@ -89,8 +60,8 @@ protected:
     krv::ui::GiftPixmaps pixmaps{images};
     NoTimers timers;
     krv::Notices notices{timers};
-    NoticeLine notice_line;
-    RecordingPickers pickers;
+    krv::testing::RecordingNoticeLine notice_line;
+    krv::testing::RecordingPickers pickers;
     krv::ui::QtEventLogs logs;
     std::vector<std::string> popups;
     QWidget frame;

@@ -31,7 +31,7 @@ TEST_F(MappingsPanelTest, WithoutEnabledActionsTheSelectorsAreDisabledAndTheForm
     EXPECT_NE(panel().findChild<QLabel*>("no_mappings_lbl"), nullptr);
     EXPECT_EQ(state.setting("gift_scope"), "Herkes");
     panel().map_btn(MappingForm::gift)->click();
-    EXPECT_EQ(notice_line.last, "Önce aksiyon ekleyin.");
+    EXPECT_EQ(notice_line.text, "Önce aksiyon ekleyin.");
 
     // One action, switched off.
     given_actions(krv::Json::array({action("a1", "Gül", false)}));
@@ -41,9 +41,9 @@ TEST_F(MappingsPanelTest, WithoutEnabledActionsTheSelectorsAreDisabledAndTheForm
         EXPECT_FALSE(selector(form)->isEnabled());
     }
     panel().map_btn(MappingForm::follow)->click();
-    EXPECT_EQ(notice_line.last, "Aksiyon seçimi hatalı.");
+    EXPECT_EQ(notice_line.text, "Aksiyon seçimi hatalı.");
     panel().map_btn(MappingForm::gift)->click();
-    EXPECT_EQ(notice_line.last, "Aksiyon seçimi hatalı.");
+    EXPECT_EQ(notice_line.text, "Aksiyon seçimi hatalı.");
     EXPECT_TRUE(state.read([](const auto& c) { return c.mappings.empty(); }));
 }
 
@@ -65,7 +65,7 @@ TEST_F(MappingsPanelTest, AnActionAddedElsewhereIsOfferedAfterTheRebuild) {
     EXPECT_EQ(controller.action_select_var(MappingForm::follow), "Kalp");
     EXPECT_EQ(selector(MappingForm::share)->text(), "Gül");
     panel().map_btn(MappingForm::follow)->click();
-    EXPECT_EQ(notice_line.last, "Takip eşleştirmesi eklendi.");
+    EXPECT_EQ(notice_line.text, "Takip eşleştirmesi eklendi.");
     EXPECT_EQ(rows(), QStringList{"Takip -> Kalp"});
 }
 
@@ -83,7 +83,7 @@ TEST_F(MappingsPanelTest, PickingAGiftShowsItsImageAndMapsIt) {
     EXPECT_EQ(image_of(panel().gift_select_img), lion);
 
     panel().map_btn(MappingForm::gift)->click();
-    EXPECT_EQ(notice_line.last, "Hediye eşleştirmesi eklendi.");
+    EXPECT_EQ(notice_line.text, "Hediye eşleştirmesi eklendi.");
     EXPECT_EQ(rows(), QStringList{"Lion (29999) -> Aslan"});
     auto* row_img = panel().findChild<QLabel*>("mapping_row_img");
     ASSERT_NE(row_img, nullptr);
@@ -164,5 +164,5 @@ TEST_F(MappingsPanelTest, EmptyCatalogueOffersNoGift) {
     empty.open_gift_dropdown();
     EXPECT_TRUE(pickers.opened.empty());
     empty.panel()->map_btn(MappingForm::gift)->click();
-    EXPECT_EQ(notice_line.last, "Hediye listesi bulunamadı.");
+    EXPECT_EQ(notice_line.text, "Hediye listesi bulunamadı.");
 }

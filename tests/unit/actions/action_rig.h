@@ -1,8 +1,6 @@
 #pragma once
-// The action commands and test runs over a real state store, action queue and worker, with
+// The program's action chain (commands, test runs, queue and worker) over a real state store, with
 // a manual clock for the UI-thread timers, a recording keyboard and a sound that can be held.
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -14,9 +12,9 @@
 #include "core/ui_task_queue.h"
 #include "platform/keyboard_recording.h"
 #include "state/state_store.h"
-#include "triggers/action_commands.h"
-#include "triggers/action_tests.h"
-#include "triggers/action_worker.h"
+#include "support/notice_line.h"
+#include "support/temp_folder.h"
+#include "triggers/action_chain.h"
 
 namespace krv::testing {
 
@@ -47,17 +45,6 @@ private:
     RecordingKeyboard& _events;
 };
 
-class RecordingNoticeView final : public NoticeView {
-public:
-    void show_notice(const std::string& text, const std::string& colour) override {
-        if (text.empty()) return;
-        shown.push_back(text);
-        colours.push_back(colour);
-    }
-    std::vector<std::string> shown;
-    std::vector<std::string> colours;
-};
-
 class RecordingCommandsView final : public ActionCommandsView {
 public:
     void show_popup(const std::string& title, const std::string& message) override {
@@ -84,16 +71,8 @@ public:
     bool stop_enabled = false;
 };
 
-inline std::filesystem::path fresh_dir(const std::string& tag) {
-    auto dir = std::filesystem::temp_directory_path() / ("krv-" + tag + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 struct ActionRig {
-    explicit ActionRig(const std::string& tag = "actions") : dir(fresh_dir(tag)) { notices.attach(&notice_view); }
-    ~ActionRig() { std::filesystem::remove_all(dir); }
+    explicit ActionRig(const std::string& tag = "actions") : dir(tag) { notices.attach(&notice_view); }
 
     // Moves the manual clock in steps, running the UI tasks the timers post.
     void tick(double seconds) {
@@ -143,36 +122,37 @@ struct ActionRig {
         return out;
     }
 
-    std::filesystem::path dir;
+    TempFolder dir;
     ManualClock clock;
     ManualScheduler scheduler{clock};
     std::ostringstream diag;
     UiTaskQueue ui{diag};
     SchedulerUiTimers timers{scheduler, ui};
     Notices notices{timers};
-    RecordingNoticeView notice_view;
+    RecordingNoticeLine notice_view;
     StateStore state{dir / "launcher_config.json", clock};
     RecordingKeyboard keys;
     HoldingSound sound{keys};
     std::atomic<bool> closing{false};
     std::atomic<bool> online{true};
-    ActionTestState fields;
-    ActionWorker worker{state,
-                        keys,
-                        sound,
-                        ui,
-                        {closing, online},
-                        fields,
-                        [this](long long gen, const std::string& id, const std::string& msg) {
-                            tests._finish_action_test(gen, id, msg);
-                        },
-                        [](double) {}};
-    ActionTests tests{{fields, state, worker, timers, notices, closing, online}};
     RecordingCommandsView view;
     std::vector<std::string> forgotten;
     long long ns = 1'765'000'000'000'000'000;
-    ActionCommands commands{{state, worker, tests, notices, view,
-                             [this](const std::string& id) { forgotten.push_back(id); }, [this] { return ns; }}};
+    ActionChain chain{{.state = state,
+                       .keyboard = keys,
+                       .sound = sound,
+                       .ui = ui,
+                       .timers = timers,
+                       .notices = notices,
+                       .view = view,
+                       .app_closing = closing,
+                       .internet_online = online,
+                       .forget_fire_count = [this](const std::string& id) { forgotten.push_back(id); },
+                       .now_ns = [this] { return ns; },
+                       .sleep = [](double) {}}};
+    ActionWorker& worker = chain.worker;
+    ActionTests& tests = chain.tests;
+    ActionCommands& commands = chain.commands;
 };
 
 }  // namespace krv::testing

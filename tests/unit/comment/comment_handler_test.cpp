@@ -7,8 +7,10 @@
 #include <random>
 #include <sstream>
 
+#include "fakes/gift_names.h"
 #include "speech/chat_gate.h"
 #include "support/recording_logs.h"
+#include "support/temp_folder.h"
 #include "triggers/gift_catalogue.h"
 
 namespace krv::live {
@@ -28,27 +30,10 @@ Value comment_event(const std::string& user, const std::string& text, const std:
     return Value::object(std::move(attrs));
 }
 
-class Catalogue final : public GiftNameLookup {
-public:
-    std::string normalize_gift_name(std::string_view name) const override {
-        ++lookups;
-        return krv::normalize_gift_name(name);
-    }
-    std::vector<std::string> names_by_norm(const std::string& norm) const override {
-        ++lookups;
-        std::vector<std::string> out;
-        for (const auto& n : names) {
-            if (krv::normalize_gift_name(n) == norm) out.push_back(n);
-        }
-        return out;
-    }
-    std::vector<std::string> entry_names() const override {
-        ++lookups;
-        return names;
-    }
-    std::vector<std::string> names = {"Rose", "Max", "Hand Heart"};
-    mutable int lookups = 0;
-};
+// The catalogue's gift names for the announcements.
+krv::testing::ListedGiftNames catalogue_names() {
+    return krv::testing::ListedGiftNames({"Rose", "Max", "Hand Heart"});
+}
 
 // Every name is a gift of its own: the announcement is the text's split into name and count.
 class EveryNameIsAGift final : public GiftNameLookup {
@@ -101,8 +86,8 @@ using krv::testing::RecordingLogs;
 class CommentHandlerTest : public ::testing::Test {
 public:
     CommentHandlerTest()
-        : dir(std::filesystem::temp_directory_path() / ("krv_comment_test_" + std::to_string(::getpid()))),
-          store((std::filesystem::create_directories(dir), dir / "launcher_config.json"), clock),
+        : dir(krv::testing::make_temp_folder("comment")),
+          store(dir / "launcher_config.json", clock),
           ui(diagnostics),
           scopes(store),
           gate(store, scopes, clock),
@@ -125,7 +110,7 @@ public:
     UiTaskQueue ui;
     RecordingLogs logs;
     EventIntake intake;
-    Catalogue catalogue;
+    krv::testing::ListedGiftNames catalogue = catalogue_names();
     RecordingGifts gifts;
     AudienceScopes scopes;
     speech::ChatGate gate;
@@ -206,7 +191,7 @@ TEST_F(CommentHandlerTest, StaleAttemptOrNotListeningDoesNothing) {
 }
 
 TEST(ParseGiftFromComment, AnnouncementTable) {
-    Catalogue catalogue;
+    krv::testing::ListedGiftNames catalogue = catalogue_names();
     catalogue.names.push_back("🌹 ");  // no letters to normalise: found by its lowered, trimmed name
     struct Case {
         const char* text;

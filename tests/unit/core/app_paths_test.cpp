@@ -14,12 +14,13 @@ namespace fs = std::filesystem;
 class ResourceDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        root = krv::testing::make_temp_folder("paths");
         program = root / "prefix" / "bin";
         fs::create_directories(program);
     }
+    void TearDown() override { fs::remove_all(root); }
 
-    test::TempFolder folder{"krv-paths"};
-    fs::path root = folder.path(), program;
+    fs::path root, program;
 };
 
 TEST_F(ResourceDirTest, InstalledFoldersAreBesideTheProgramsFolder) {

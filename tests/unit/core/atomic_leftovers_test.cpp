@@ -8,6 +8,7 @@
 
 #include "core/atomic_file.h"
 #include "core/utf8_path.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -42,9 +43,7 @@ TEST(AtomicWriteTemporary, RecognisesOnlyOurOwnPattern) {
 }
 
 TEST(AtomicWriteTemporary, RemovesOldLeftoversOfOurFilesAndNothingElse) {
-    const fs::path dir = fs::temp_directory_path() / ("krv-leftovers-" + std::to_string(::getpid())) /
-                         krv::path_from_utf8("Çağrı") / "Korvane";
-    fs::remove_all(dir.parent_path().parent_path());
+    const fs::path dir = krv::testing::make_temp_folder("leftovers") / krv::path_from_utf8("Çağrı") / "Korvane";
     fs::create_directories(dir / "voxora");
     const fs::path state = dir / "launcher_config.json";
     const fs::path signin = dir / "config.json";

@@ -26,8 +26,7 @@ unsigned mode_of(const fs::path& p) {
 }
 
 TEST(AtomicWriteMode, TheOwnerAloneReadsTheFileAndANarrowerModeIsKept) {
-    const krv::test::TempFolder folder("krv-atomic");
-    const fs::path dir = folder.path();
+    const fs::path dir = krv::testing::make_temp_folder("atomic");
     const mode_t old_umask = ::umask(0);  // the widest a user may have
     struct Case {
         int before;  // -1: no file yet
@@ -43,7 +42,9 @@ TEST(AtomicWriteMode, TheOwnerAloneReadsTheFileAndANarrowerModeIsKept) {
         EXPECT_EQ(mode_of(file), c.after) << std::oct << c.before;
     }
     ::umask(old_umask);
+    fs::remove_all(dir);
 }
+
 #endif
 
 }  // namespace

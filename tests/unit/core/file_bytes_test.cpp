@@ -6,14 +6,14 @@
 #include <string>
 
 #include "core/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 TEST(ReadFileBytes, ReturnsEveryByteAndNothingForWhatCannotBeRead) {
-    const fs::path dir = fs::temp_directory_path() / ("krv_file_bytes_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const fs::path dir = krv::testing::make_temp_folder("file-bytes");
     std::string big(3 << 20, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
     const std::string with_nul("a\0b\r\n\xff", 6);

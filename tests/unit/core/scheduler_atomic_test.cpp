@@ -17,6 +17,7 @@
 
 #include "core/atomic_file.h"
 #include "core/scheduler.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -213,9 +214,7 @@ std::string slurp(const fs::path& p) {
 }  // namespace
 
 TEST(AtomicWrite, ReplacesWholeAndAFailedWriteLeavesTheOldFile) {
-    const fs::path dir = fs::temp_directory_path() / ("krv-atomic-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = krv::testing::make_temp_folder("atomic");
     const fs::path target = dir / "launcher_config.json";
     ASSERT_TRUE(krv::write_file_atomic(target, "eski"));
     ASSERT_TRUE(krv::write_file_atomic(target, "yeni içerik"));

@@ -9,10 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "core/app_paths.h"
 #include "support/environment.h"
 #include "support/temp_folder.h"
-
-#include "core/app_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -20,8 +19,9 @@ namespace {
 
 class Utf8PathTest : public ::testing::Test {
 protected:
-    krv::test::TempFolder folder{"krv-utf8-path"};
-    fs::path root = folder.path();
+    void SetUp() override { root = krv::testing::make_temp_folder("utf8-path"); }
+    void TearDown() override { fs::remove_all(root); }
+    fs::path root;
 };
 
 TEST_F(Utf8PathTest, TurkishNamesNameTheSameFileBothWays) {

@@ -27,10 +27,10 @@ std::string stand_in_node() {
 
 // A bridge folder with its main script (the stand-in never reads it).
 struct BridgeFolder {
-    test::TempFolder folder{"krv-bridge"};
+    krv::testing::TempFolder folder{"bridge"};
     BridgeFolder() {
-        fs::create_directories(folder.path() / "src");
-        std::ofstream(folder.path() / "src" / "main.js") << "// stand-in\n";
+        fs::create_directories(folder.path / "src");
+        std::ofstream(folder.path / "src" / "main.js") << "// stand-in\n";
     }
 };
 
@@ -46,7 +46,7 @@ TEST(BridgeStart, ThePortItAnnouncesTheTokenItGetsAndItsEndWhenStopped) {
     test::set_env("KRV_TEST_BRIDGE_PORT", "4567");
     std::ostringstream diag;
     {
-        BridgeProcess bridge({.node = stand_in_node(), .bridge_dir = dir.folder.path()}, diag);
+        BridgeProcess bridge({.node = stand_in_node(), .bridge_dir = dir.folder.path}, diag);
         EXPECT_EQ(bridge.ensure_started(), "ws://127.0.0.1:4567");
         EXPECT_EQ(bridge.ensure_started(), "ws://127.0.0.1:4567");  // still running: the same child
         bridge.stop();
@@ -70,12 +70,12 @@ TEST(BridgeStart, ABridgeThatCannotRunGivesTheUserItsReason) {
         fs::path bridge_dir;
         const char* text;
     } cases[] = {
-        {"3", stand_in_node(), dir.folder.path(), "Bağlantı hatası: canlı yayın köprüsünün kurulumu eksik."},
-        {"4", stand_in_node(), dir.folder.path(), "Bağlantı hatası: Node.js sürümü eski (20 veya üstü gerekli)."},
-        {"1", stand_in_node(), dir.folder.path(), "Bağlantı hatası: canlı yayın köprüsü başlatılamadı."},
-        {nullptr, "krv-no-such-node", dir.folder.path(),
+        {"3", stand_in_node(), dir.folder.path, "Bağlantı hatası: canlı yayın köprüsünün kurulumu eksik."},
+        {"4", stand_in_node(), dir.folder.path, "Bağlantı hatası: Node.js sürümü eski (20 veya üstü gerekli)."},
+        {"1", stand_in_node(), dir.folder.path, "Bağlantı hatası: canlı yayın köprüsü başlatılamadı."},
+        {nullptr, "krv-no-such-node", dir.folder.path,
          "Bağlantı hatası: Node.js bulunamadı (canlı yayın için Node.js 20 veya üstü gerekli)."},
-        {nullptr, stand_in_node(), dir.folder.path() / "missing",
+        {nullptr, stand_in_node(), dir.folder.path / "missing",
          "Bağlantı hatası: canlı yayın köprüsü bulunamadı, programı yeniden kurun."},
     };
     for (const auto& c : cases) {

@@ -13,6 +13,7 @@
 #include "scripted_client.h"
 #include "state/state_store.h"
 #include "support/locked_stream.h"
+#include "support/notice_line.h"
 #include "support/recording_logs.h"
 #include "value_builders.h"
 
@@ -73,14 +74,6 @@ public:
     std::string status_text() const override { return status; }
 };
 
-class RecordingNotices final : public NoticeView {
-public:
-    std::vector<std::string> texts;
-    void show_notice(const std::string& text, const std::string&) override {
-        if (!text.empty()) texts.push_back(text);
-    }
-};
-
 using krv::testing::RecordingLogs;
 
 class ConnectionTest : public ::testing::Test {
@@ -128,7 +121,7 @@ protected:
     UiTaskQueue ui;
     SchedulerUiTimers timers;
     Notices notices;
-    RecordingNotices notice_view;
+    krv::testing::RecordingNoticeLine notice_view;
     StateStore state;
     RecordingLogs logs;
     EventIntake intake;
@@ -170,11 +163,11 @@ TEST_F(ConnectionTest, RefusedStartsChangeNothingElse) {
     EXPECT_EQ(view.status, "DURUM: İNTERNET YOK");
     EXPECT_EQ(view.shown.back().button_text, "İNTERNET GEREKLİ");
     EXPECT_FALSE(view.enabled);
-    EXPECT_EQ(notice_view.texts, std::vector<std::string>{"OFFLINE ÇALIŞMAZ — Aktif internet bağlantısı gereklidir."});
+    EXPECT_EQ(notice_view.shown, std::vector<std::string>{"OFFLINE ÇALIŞMAZ — Aktif internet bağlantısı gereklidir."});
 
     online = true;
     connection->start_connection(" @ ");
-    EXPECT_EQ(notice_view.texts.back(), "Kullanıcı adı girin.");
+    EXPECT_EQ(notice_view.shown.back(), "Kullanıcı adı girin.");
 
     closing = true;
     connection->start_connection("newname");
@@ -209,7 +202,7 @@ TEST_F(ConnectionTest, UnknownCapitalisedNameIsTriedInLowerCaseInThreePasses) {
     EXPECT_TRUE(view.enabled);
     scheduler.advance(CONNECT_TIMEOUT_S);  // the time-out finds the failure already shown
     drain();
-    EXPECT_EQ(notice_view.texts, std::vector<std::string>{"Canlı bulunamadı."});
+    EXPECT_EQ(notice_view.shown, std::vector<std::string>{"Canlı bulunamadı."});
 }
 
 TEST_F(ConnectionTest, OtherErrorsFailAtOnce) {
@@ -222,7 +215,7 @@ TEST_F(ConnectionTest, OtherErrorsFailAtOnce) {
     EXPECT_EQ(factory.count(), 2u);  // "Krv" not live, then "krv" fails otherwise
     EXPECT_EQ(view.status, "DURUM: BAŞARISIZ");
     EXPECT_EQ(view.shown.back().button_colour, "#1f7a1f");
-    EXPECT_EQ(notice_view.texts, std::vector<std::string>{"Bağlantı hatası."});
+    EXPECT_EQ(notice_view.shown, std::vector<std::string>{"Bağlantı hatası."});
     EXPECT_FALSE(connection->connected());
 }
 
@@ -234,7 +227,7 @@ TEST_F(ConnectionTest, AConnectionTurnedAwayFailsWithItsOwnText) {
     drain();
     EXPECT_EQ(factory.count(), 1u);
     EXPECT_EQ(view.status, "DURUM: BAŞARISIZ");
-    EXPECT_EQ(notice_view.texts, std::vector<std::string>{"Bağlantı hatası: canlı yayın köprüsü bağlantıyı reddetti."});
+    EXPECT_EQ(notice_view.shown, std::vector<std::string>{"Bağlantı hatası: canlı yayın köprüsü bağlantıyı reddetti."});
 }
 
 TEST_F(ConnectionTest, LateConnectEventTurnsTheTimedOutDisplayToConnected) {
@@ -262,7 +255,7 @@ TEST_F(ConnectionTest, LateConnectEventTurnsTheTimedOutDisplayToConnected) {
     scheduler.advance(CONNECT_TIMEOUT_S);
     drain();
     EXPECT_EQ(view.status, "DURUM: BAŞARISIZ");
-    EXPECT_EQ(notice_view.texts, std::vector<std::string>{"Bağlantı zaman aşımına uğradı."});
+    EXPECT_EQ(notice_view.shown, std::vector<std::string>{"Bağlantı zaman aşımına uğradı."});
 
     scheduler.advance(5.0);
     client->deliver(EventKind::connect);
@@ -305,7 +298,7 @@ TEST_F(ConnectionTest, PressWhileConnectedStopsWithoutAFailureNotice) {
     connection.reset();  // waits for the runner, which raised after the stop
     drain();
     EXPECT_EQ(view.status, "DURUM: DURDURULDU");
-    EXPECT_TRUE(notice_view.texts.empty());
+    EXPECT_TRUE(notice_view.shown.empty());
 }
 
 // An import ends the room as the user's stop does: the display says stopped, and the next
@@ -357,7 +350,7 @@ TEST_F(ConnectionTest, StopDuringThePauseBetweenPassesEndsTheRunnerQuietly) {
     drain();
     EXPECT_EQ(factory.count(), 1u);
     EXPECT_EQ(view.status, "DURUM: DURDURULDU");
-    EXPECT_TRUE(notice_view.texts.empty());
+    EXPECT_TRUE(notice_view.shown.empty());
 }
 
 TEST_F(ConnectionTest, AnOlderAttemptsEventsAndReportsAreIgnored) {
@@ -393,7 +386,7 @@ TEST_F(ConnectionTest, AnOlderAttemptsEventsAndReportsAreIgnored) {
     drain();
     EXPECT_EQ(view.status, "DURUM: BAĞLANILIYOR...");
     EXPECT_FALSE(connection->connected());
-    EXPECT_TRUE(notice_view.texts.empty());
+    EXPECT_TRUE(notice_view.shown.empty());
 
     newer->deliver(EventKind::connect);
     newer->deliver(EventKind::gift);
@@ -415,7 +408,7 @@ TEST_F(ConnectionTest, OutsideStopEndsTheAttemptAndSuppressesReports) {
     scheduler.advance(CONNECT_TIMEOUT_S);
     drain();
     EXPECT_EQ(view.status, "DURUM: BAĞLANILIYOR...");  // internet loss sets its own display
-    EXPECT_TRUE(notice_view.texts.empty());
+    EXPECT_TRUE(notice_view.shown.empty());
     connection->clear_manual_stop();
     EXPECT_FALSE(connection->manual_stop());
 }

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "state/mapping_commands.h"
+#include "support/temp_folder.h"
 
 using krv::Json;
 namespace fs = std::filesystem;
@@ -18,13 +18,6 @@ Json action(const char* id, const char* name, bool enabled = true) {
 
 class MappingCommandsTest : public ::testing::Test {
 protected:
-    static fs::path make_dir() {
-        std::string pattern = (fs::temp_directory_path() / "krv-mapcmd-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        return pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     void given(Json actions, Json mappings = Json::array()) {
         state.update([&](krv::StateStore::Collections& c) {
             c.actions = std::move(actions);
@@ -55,7 +48,7 @@ protected:
         return s;
     }
 
-    fs::path dir = make_dir();
+    krv::testing::TempFolder dir{"mapcmd"};
     krv::ManualClock clock;
     krv::StateStore state{dir / "launcher_config.json", clock};
     std::vector<std::string> notices;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "support/temp_folder.h"
 #include "triggers/mapping_view.h"
 
 using krv::Json;
@@ -15,9 +15,7 @@ namespace {
 class CatalogueDir {
 public:
     explicit CatalogueDir(std::initializer_list<const char*> files) {
-        std::string pattern = (fs::temp_directory_path() / "krv-mapview-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir = pattern;
+        dir = krv::testing::make_temp_folder("mapview");
         for (const char* f : files) std::ofstream(dir / f) << "x";
     }
     ~CatalogueDir() { fs::remove_all(dir); }

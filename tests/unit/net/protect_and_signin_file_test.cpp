@@ -7,6 +7,7 @@
 
 #include "net/signin_file.h"
 #include "platform/protect.h"
+#include "support/temp_folder.h"
 
 namespace krv {
 namespace {
@@ -15,12 +16,7 @@ namespace fs = std::filesystem;
 
 class TempDir : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("krv-protect-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
+    void SetUp() override { dir = krv::testing::make_temp_folder("protect"); }
     void TearDown() override { fs::remove_all(dir); }
     void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
     std::string read(const fs::path& p) {

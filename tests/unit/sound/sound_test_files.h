@@ -1,8 +1,5 @@
 #pragma once
 // Small files for the sound tests: temporary folders and WAV images written on the spot.
-#include <unistd.h>
-
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -10,25 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace krv::sound::testing {
 
+// The shared test folder under the name the sound tests use.
 class TempDir {
 public:
-    TempDir() {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("krv-sound-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return _folder.path; }
 
 private:
-    std::filesystem::path path_;
+    krv::testing::TempFolder _folder{"sound"};
 };
 
 inline void put_le(std::string& out, std::uint32_t value, int bytes) {

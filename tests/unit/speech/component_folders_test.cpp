@@ -1,11 +1,11 @@
 #include "speech/component_folders.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 
 #include "speech/component_update.h"
+#include "support/temp_folder.h"
 
 namespace krv::speech {
 namespace {
@@ -15,9 +15,7 @@ namespace fs = std::filesystem;
 class ComponentFoldersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "krv-folders-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = krv::testing::make_temp_folder("folders");
         fs::create_directories(root / "prefix" / "bin");
         paths = AppPaths::for_folders(root / "prefix" / "bin", root / "res", root / "appdata" / "Korvane");
     }

@@ -12,6 +12,7 @@
 #include "speech/component_history.h"
 #include "speech/component_install.h"
 #include "speech/voxora_loader.h"
+#include "support/temp_folder.h"
 
 namespace krv::speech {
 namespace {
@@ -127,11 +128,6 @@ TEST(ComponentManifest, TheFileMustMatchSizeAndHash) {
 
 class ComponentInstallTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() / ("krv_install_test_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
     std::string read(const std::filesystem::path& p) {
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -142,7 +138,8 @@ protected:
         return static_cast<std::size_t>(
             std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
     }
-    std::filesystem::path folder;
+    krv::testing::TempFolder root{"install-test"};
+    std::filesystem::path folder = root / "voxora";  // not made yet
 };
 
 TEST_F(ComponentInstallTest, TheOldCopyIsKeptUntilTheNewOneLoads) {

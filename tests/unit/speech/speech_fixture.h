@@ -1,5 +1,4 @@
 #pragma once
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +11,7 @@
 #include "core/ui_task_queue.h"
 #include "speech/speech_runtime.h"
 #include "state/state_store.h"
+#include "support/temp_folder.h"
 
 namespace krv::speech::testing {
 
@@ -44,11 +44,8 @@ public:
 class SpeechFixture : public ::testing::Test {
 public:
     SpeechFixture()
-        : dir(std::filesystem::temp_directory_path() /
-              // The process id keeps test processes run side by side apart.
-              ("krv_speech_test_" + std::to_string(::getpid()) + "_" +
-               std::to_string(reinterpret_cast<std::uintptr_t>(this)))),
-          store((std::filesystem::create_directories(dir), dir / "launcher_config.json"), clock),
+        : dir(krv::testing::make_temp_folder("speech")),
+          store(dir / "launcher_config.json", clock),
           ui(diagnostics),
           sleeper(clock),
           ctx{store, clock, sleeper, ui, status, generation, app_closing, diagnostics} {}

@@ -11,6 +11,7 @@
 
 #include "core/clock.h"
 #include "state/state_store.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using krv::Json;
@@ -20,10 +21,7 @@ namespace {
 class StateFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("krv-state-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = krv::testing::make_temp_folder("state");
         file = dir / "launcher_config.json";
     }
     void TearDown() override {

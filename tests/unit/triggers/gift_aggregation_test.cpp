@@ -7,8 +7,9 @@
 
 #include "core/scheduler.h"
 #include "core/ui_task_queue.h"
+#include "fakes/gift_names.h"
 #include "trigger_fixtures.h"
-#include "triggers/live_trigger_sinks.h"
+#include "triggers/live_trigger_chain.h"
 
 namespace krv {
 namespace {
@@ -20,7 +21,7 @@ const char* ROSE_KEY = "Rose|1|eba3a9bb|Rose-1-eba3a9bb.png";
 class GiftAggregationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = make_temp_dir("agg");
+        dir = make_temp_folder("agg");
         for (const char* f : {"Rose-1-eba3a9bb.png", "Bouquet-20-aaaaaaaa.png", "Bouquet-100-bbbbbbbb.png"})
             touch(dir / f);
         catalogue = std::make_unique<GiftCatalogue>(std::vector<std::filesystem::path>{dir});
@@ -305,16 +306,26 @@ GiftReport json_report(const live::LiveGiftReport& r) {
     return report;
 }
 
-// Live reports go to the aggregation as they are, without JSON values; a second aggregation
-// given the same reports in the JSON form must count, log and fire exactly the same.
+// Live reports go through the program's trigger chain to the aggregation as they are, without
+// JSON values; a second aggregation given the same reports in the JSON form must count, log and
+// fire exactly the same.
 TEST_F(GiftAggregationTest, LiveReportsCountAsTheirJsonForm) {
+    live::EventIntake intake;
+    ListedGiftNames names;
+    LiveTriggerChain chain({.catalogue = *catalogue,
+                            .state = state,
+                            .clock = clock,
+                            .scheduler = scheduler,
+                            .ui = ui,
+                            .app_closing = closing,
+                            .logs = logs,
+                            .runner = runner,
+                            .intake = intake,
+                            .gift_names = names});
     RecordingLogs json_logs;
     RecordingRunner json_runner;
     GiftTrigger json_trigger(*catalogue, state, json_logs, json_runner);
     GiftAggregator json_agg(scheduler, ui, closing, json_logs, json_trigger);
-    SimpleTriggers simple(state, logs, runner);
-    LikeAccumulator likes(scheduler, ui, closing, state, logs, simple);
-    LiveTriggerSinks sinks(*agg, likes, simple);
 
     auto live = [](std::string name, std::string viewer, std::string id, std::string stable, long long count,
                    std::optional<long long> total, bool cumulative) {
@@ -342,20 +353,20 @@ TEST_F(GiftAggregationTest, LiveReportsCountAsTheirJsonForm) {
     };
     for (const auto& round : rounds) {
         for (const auto& r : round) {
-            sinks.queue_gift(r);
+            chain.sinks.queue_gift(r);
             json_agg._queue_pending_gift(json_report(r));
             EXPECT_EQ(pending_gift_key(json_report(r)), pending_gift_key(GiftReportView{.gift_name = r.gift_name,
                                                                                         .viewer_id = r.viewer_id,
                                                                                         .gift_id = r.gift_id,
                                                                                         .stable_user = r.stable_user}));
         }
-        EXPECT_EQ(agg->pending_count(), json_agg.pending_count());
+        EXPECT_EQ(chain.gifts.pending_count(), json_agg.pending_count());
         settle(1.5);
     }
     EXPECT_FALSE(logs.lines.empty());
     EXPECT_EQ(logs.lines, json_logs.lines);
     EXPECT_EQ(runner.calls, json_runner.calls);
-    EXPECT_EQ(agg->confirmed_totals(), json_agg.confirmed_totals());
+    EXPECT_EQ(chain.gifts.confirmed_totals(), json_agg.confirmed_totals());
 }
 
 TEST(GiftReportValues, PendingKeysOfViewAndJsonReports) {

@@ -9,7 +9,7 @@
 namespace krv {
 namespace {
 
-using testing::make_temp_dir;
+using testing::make_temp_folder;
 using testing::touch;
 
 TEST(NormalizeGiftName, FoldsCaseMarksAndPunctuation) {
@@ -71,8 +71,8 @@ TEST(ParseGiftFileName, SplitsNameCoinAndId) {
 }
 
 TEST(LoadGiftEntries, SortsByPriceThenNameAcrossFolders) {
-    auto a = make_temp_dir("gifts-a");
-    auto b = make_temp_dir("gifts-b");
+    auto a = make_temp_folder("gifts-a");
+    auto b = make_temp_folder("gifts-b");
     for (const char* f : {"Zebra-5-11111111.png", "apple-5-22222222.png", "NoPrice.png", "Odd-x1-33333333.png",
                           "Big-1000-44444444.PNG", "photo-1-55555555.jpg", "Rose-1-eba3a9bb.png"}) {
         touch(a / f);
@@ -126,7 +126,7 @@ TEST(LoadGiftEntries, ShippedCatalogue) {
 
 TEST(GiftImageCache, DecodesOncePerFileAndSizeAndRetriesFailures) {
     const auto shipped = std::filesystem::path(KRV_SOURCE_DIR) / "resources" / "gift_images";
-    auto broken_dir = make_temp_dir("gift-img");
+    auto broken_dir = make_temp_folder("gift-img");
     touch(broken_dir / "Broken-1-00000000.png", "not a png");
     GiftCatalogue catalogue({shipped, broken_dir});
     int decodes = 0;
@@ -156,7 +156,7 @@ TEST(GiftImageCache, DecodesOncePerFileAndSizeAndRetriesFailures) {
 
 TEST(GiftImageCache, TurkishGiftNameInATurkishFolder) {
     const auto shipped = std::filesystem::path(KRV_SOURCE_DIR) / "resources" / "gift_images";
-    const auto root = make_temp_dir("gift-tr");
+    const auto root = make_temp_folder("gift-tr");
     const auto dir = root / path_from_utf8("Çağrı") / "gift_images";
     std::filesystem::create_directories(dir);
     std::filesystem::copy_file(shipped / "Rose-1-eba3a9bb.png", dir / path_from_utf8("Gül-1-eba3a9bb.png"));

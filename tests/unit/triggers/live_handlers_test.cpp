@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "core/ui_task_queue.h"
+#include "fakes/gift_names.h"
 #include "live/trigger_event_handlers.h"
 #include "trigger_fixtures.h"
 #include "triggers/gift_catalogue.h"
@@ -12,13 +13,6 @@ namespace {
 
 using krv::testing::LogLine;
 using krv::testing::RecordingLogs;
-
-class CatalogueNames final : public GiftNameLookup {
-public:
-    std::string normalize_gift_name(std::string_view name) const override { return krv::normalize_gift_name(name); }
-    std::vector<std::string> names_by_norm(const std::string&) const override { return {}; }
-    std::vector<std::string> entry_names() const override { return {}; }
-};
 
 class RecordingSinks final : public TriggerSinks {
 public:
@@ -58,7 +52,7 @@ protected:
     UiTaskQueue ui{diag};
     RecordingLogs logs;
     EventIntake intake;
-    CatalogueNames names;
+    krv::testing::ListedGiftNames names;
     RecordingSinks sinks;
     std::atomic<long long> attempt{7};
     std::atomic<bool> listening{true};

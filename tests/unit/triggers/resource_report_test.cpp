@@ -9,13 +9,13 @@
 namespace krv {
 namespace {
 
-using testing::make_temp_dir;
+using testing::make_temp_folder;
 using testing::touch;
 namespace fs = std::filesystem;
 
 // Images are counted where they are read from: a name in two folders counts for the first.
 TEST(ResourceReport, NamesTheFoldersTheResourcesCameFrom) {
-    const fs::path root = make_temp_dir("report");
+    const fs::path root = make_temp_folder("report");
     const fs::path res = root / "share";
     const fs::path program = root / "bin";
     for (const auto& d : {res / "gift_images", program / "gift_images", res / "KRV vantro sesler"})
@@ -42,7 +42,7 @@ TEST(ResourceReport, NamesTheFoldersTheResourcesCameFrom) {
 }
 
 TEST(ResourceReport, MissingFoldersReportNothingFound) {
-    const fs::path root = make_temp_dir("report-empty");
+    const fs::path root = make_temp_folder("report-empty");
     const AppPaths paths = AppPaths::for_folders(root / "bin", root / "bin", root / "appdata");
     std::ostringstream out;
     report_resources(out, paths, GiftCatalogue({root / "bin" / "gift_images"}));

@@ -1,6 +1,4 @@
 #pragma once
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -13,6 +11,7 @@
 #include "core/event_logs.h"
 #include "state/state_store.h"
 #include "support/recording_logs.h"
+#include "support/temp_folder.h"
 #include "triggers/action_ports.h"
 
 namespace krv::testing {
@@ -39,12 +38,6 @@ public:
     std::vector<TriggerCall> calls;
     std::vector<std::string> deleted;
 };
-
-inline std::filesystem::path make_temp_dir(const std::string& tag) {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("krv-" + tag + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
 
 inline void touch(const std::filesystem::path& p, const std::string& content = "x") {
     std::ofstream(p, std::ios::binary) << content;
