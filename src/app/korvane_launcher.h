@@ -132,6 +132,7 @@ public:
     UiTaskQueue& ui_tasks() { return _ui_tasks; }
     bool app_closing() const { return _app_closing.load(); }
     bool shutdown_started() const { return _shutdown_started; }
+    net::AccountSignin& signin() { return _signin; }
     ui::ChatReadingBox* chat_reading_box() const { return _chat_reading_ui.box(); }
     // The picker windows the panels open (gift, action, key, sound).
     PickerWindows& pickers() { return _pickers; }
