@@ -248,12 +248,13 @@ private:
         [this] { _screens.build_mappings_panel(); },
     }};
 
-    // The live room; declared last so that its runners end before the parts they feed.
+    // The live room, declared after the parts it feeds so that its runners end before them.
     live::LiveClients _live_clients;
     live::EventIntake _intake;
     live::LiveConnection _connection;
 
-    // The screens; the internet monitor, built before them, calls them only once start() ran.
+    // The screens; the internet monitor, built before them, calls them only once start() ran, and
+    // the live room reaches them only through the UI queue.
     ScreenNavigator _screens{{*_root, _state, _notices, _save_notices, _logs, _signin, _internet, _connection, _tts,
                               _action_test_runs, _general_ui, _actions_ui, _mappings_ui,
                               [this] { stop_all_runtime(); }}};
