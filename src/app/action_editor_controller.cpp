@@ -11,7 +11,7 @@ void ActionEditorController::open_action_modal(const Json& action, QWidget* pare
     ui::ActionEditorCommands c;
     c.open_key_picker = [this] {
         QPointer<ui::ActionEditorWindow> w = _window;
-        _p.pickers().open_key_picker_window(
+        _p.pickers.open_key_picker_window(
             [w](const std::string& keys) {
                 if (w) w->keys_entry->setText(QString::fromStdString(keys));
             },
@@ -19,7 +19,7 @@ void ActionEditorController::open_action_modal(const Json& action, QWidget* pare
     };
     c.open_sound_picker = [this] {
         QPointer<ui::ActionEditorWindow> w = _window;
-        _p.pickers().open_sound_picker_window_for([w](const std::string& name) {
+        _p.pickers.open_sound_picker_window_for([w](const std::string& name) {
             if (w) w->set_sound_choice(name);
         });
     };

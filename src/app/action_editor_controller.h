@@ -18,7 +18,7 @@ public:
         ActionCommands& commands;
         sound::SoundPreview& preview;
         sound::SoundImporter& importer;
-        std::function<PickerWindows&()> pickers;
+        PickerWindows& pickers;
     };
 
     explicit ActionEditorController(Deps deps) : _p(std::move(deps)) {}

@@ -43,7 +43,7 @@ ui::ActionsPanelCommands ActionsPanelController::_commands() {
     c.toggle_action_fields = [this] { toggle_action_fields(); };
     c.open_key_picker_window = [this] {
         QPointer<ui::ActionsPanel> panel = _panel;
-        _p.pickers().open_key_picker_window(
+        _p.pickers.open_key_picker_window(
             [panel](const std::string& keys) {
                 if (panel) panel->new_action_keys->setText(QString::fromStdString(keys));
             },
@@ -51,7 +51,7 @@ ui::ActionsPanelCommands ActionsPanelController::_commands() {
     };
     c.open_sound_picker_window = [this] {
         QPointer<ui::ActionsPanel> panel = _panel;
-        _p.pickers().open_sound_picker_window_for([panel](const std::string& name) {
+        _p.pickers.open_sound_picker_window_for([panel](const std::string& name) {
             if (!panel) return;
             panel->set_sound_choice(name);
             panel->set_button_text(ellipsize(name, sound::SOUND_BUTTON_TEXT_MAX));

@@ -27,7 +27,7 @@ public:
         const sound::SoundLibrary& library;
         sound::SoundPreview& preview;
         sound::SoundImporter& importer;
-        std::function<PickerWindows&()> pickers;
+        PickerWindows& pickers;
         std::function<void()> open_profile_transfer_modal;
         std::function<void(const Json&)> open_action_modal;
     };

@@ -102,8 +102,6 @@ void ChatReadingController::update_tts_status_label() {
 }
 
 void ChatReadingController::update_tts_engine_status() {
-    _p.state.set_setting(setting_key::TTS_ENGINE, setting_default(setting_key::TTS_ENGINE));
-    _p.state.set_setting(setting_key::TTS_EDGE_VOICE, setting_default(setting_key::TTS_EDGE_VOICE));
     speech::EngineState s;
     if (_p.updater.update_in_progress()) {
         s.update_running = true;
@@ -112,9 +110,6 @@ void ChatReadingController::update_tts_engine_status() {
         _p.updater.measure_component_version();
         s.version_text = _p.engine.edge_version_text();
         s.component_ready = _p.voxora.supported();
-        // Missing or outdated while online: repaired in the background (the updater spaces
-        // out silent retries after a failure).
-        if (!s.component_ready && _p.internet_online.load()) _p.updater.start_voxora_auto_update(true);
         s.last_update_error = _p.updater.update_error();
         s.load_notice = _p.voxora.load_notice();
     }
@@ -134,10 +129,21 @@ void ChatReadingController::update_tts_slider_labels() {
     _box->set_slider_labels(speech::tts_rate_label_text(_p.state), speech::tts_pitch_label_text(_p.state));
 }
 
+void ChatReadingController::_keep_engine_current() {
+    // The one voice there is stays pinned, whatever wrote these settings meanwhile.
+    _p.state.set_setting(setting_key::TTS_ENGINE, setting_default(setting_key::TTS_ENGINE));
+    _p.state.set_setting(setting_key::TTS_EDGE_VOICE, setting_default(setting_key::TTS_EDGE_VOICE));
+    // Missing or outdated while online: repaired in the background (the updater spaces out
+    // silent retries after a failure).
+    if (_p.updater.update_in_progress() || _p.voxora.supported() || !_p.internet_online.load()) return;
+    _p.updater.start_voxora_auto_update(true);
+}
+
 void ChatReadingController::_tts_status_tick() {
     if (_p.app_closing.load()) return;
     try {
         if (_box) {
+            _keep_engine_current();
             update_tts_engine_status();
             update_tts_status_label();
         }

@@ -19,7 +19,8 @@ namespace krv {
 
 // The general panel's chat-reading box in the running program: builds it from the settings,
 // hands its controls to the chat-reading handlers, and keeps its two status labels current
-// (once a second and whenever the speech parts ask). UI thread only.
+// (once a second and whenever the speech parts ask). While the box shows, each second also
+// pins the engine settings and repairs a missing voice component. UI thread only.
 class ChatReadingController final : public speech::SpeechStatusView {
 public:
     struct Deps {
@@ -54,6 +55,8 @@ public:
 
 private:
     void _tts_status_tick();
+    // The once-a-second upkeep of the speech engine, before the labels show its outcome.
+    void _keep_engine_current();
 
     Deps _p;
     QPointer<ui::ChatReadingBox> _box;

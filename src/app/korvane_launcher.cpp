@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -50,7 +51,7 @@ KorvaneLauncher::KorvaneLauncher(Options options)
           return probe;
       }()),
       _internet([this](const std::atomic<bool>& cancel) { return _probe.check_internet_connection(&cancel); },
-                _ui_tasks, *this, net::InternetMonitorSettings{.interval_s = options.internet_check_interval_s}),
+                _ui_tasks, _screens, net::InternetMonitorSettings{.interval_s = options.internet_check_interval_s}),
       _gift_catalogue(get_gift_dirs(_paths)),
       _keyboard(make_system_keyboard(_diagnostics)),
       _sound_library(_paths),
@@ -102,16 +103,19 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     _update_labels.bind([this](const std::string& text) { notify(text); },
                         [this] { _chat_reading_ui.show_update_checking(); },
                         [this] { _chat_reading_ui.update_tts_engine_status(); });
-    // UI task queue, first pass 25 ms from now.
     _drain_timer.setSingleShot(true);
     QObject::connect(&_drain_timer, &QTimer::timeout, [this] { _drain_ui_tasks(); });
-    _drain_timer.start(UiTaskQueue::PASS_INTERVAL_MS);
     // Work posted from another thread into an empty queue runs at the event loop's next turn;
     // the timer stays as the backstop for what a bounded pass leaves.
     _ui_tasks.set_wake([this] {
         QMetaObject::invokeMethod(
             &_drain_timer, [this] { _drain_ui_tasks(); }, Qt::QueuedConnection);
     });
+}
+
+void KorvaneLauncher::start() {
+    // UI task queue, first pass 25 ms from now.
+    _drain_timer.start(UiTaskQueue::PASS_INTERVAL_MS);
     // The voice component's version decides whether speech may use it.
     _voxora_update.measure_component_version();
     // What saves killed half way left behind goes before anything is read.
@@ -143,9 +147,9 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     if (_internet.internet_online() && !_voxora.supported()) _voxora_update.start_voxora_auto_update(true);
     // The stored sign-in when online, else the offline screen.
     if (_internet.internet_online()) {
-        check_auto_login();
+        _screens.check_auto_login();
     } else {
-        show_offline_screen();
+        _screens.show_offline_screen();
     }
 }
 
@@ -161,7 +165,6 @@ void KorvaneLauncher::_load_window_icons() {
     if (!window_icon.availableSizes().isEmpty()) _root->setWindowIcon(window_icon);
     QIcon image(png);
     if (!image.availableSizes().isEmpty()) {
-        _window_icon_image = image;
         // Every later top-level window takes this icon by default.
         QApplication::setWindowIcon(image);
         if (window_icon.availableSizes().isEmpty()) _root->setWindowIcon(image);
@@ -188,10 +191,6 @@ void KorvaneLauncher::_drain_ui_tasks() {
 
 void KorvaneLauncher::show_popup(const std::string& title, const std::string& message) {
     ui::show_popup(_root.get(), QString::fromStdString(title), QString::fromStdString(message));
-}
-
-void KorvaneLauncher::center_window(QWidget* window) {
-    ui::center_window(window);
 }
 
 void KorvaneLauncher::_cancel_all_runtime_timers() {

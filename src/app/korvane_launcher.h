@@ -1,8 +1,5 @@
 #pragma once
-#include <QIcon>
-#include <QPointer>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <atomic>
 #include <functional>
 #include <iostream>
@@ -14,10 +11,12 @@
 #include "app/actions_panel_controller.h"
 #include "app/chat_reading_controller.h"
 #include "app/component_update_view.h"
+#include "app/general_panel_controller.h"
 #include "app/launcher_pickers.h"
 #include "app/mappings_panel_controller.h"
 #include "app/picker_windows.h"
 #include "app/profile_transfer_controller.h"
+#include "app/screen_navigator.h"
 #include "app/trigger_adapters.h"
 #include "core/app_paths.h"
 #include "core/clock.h"
@@ -60,7 +59,6 @@
 #include "triggers/gift_images.h"
 #include "triggers/live_trigger_chain.h"
 #include "ui/chat_reading_box.h"
-#include "ui/connection_view.h"
 #include "ui/dashboard.h"
 #include "ui/event_log_view.h"
 #include "ui/main_window.h"
@@ -78,9 +76,9 @@ private:
     QObject* _context;
 };
 
-// The composition root: builds one object per part, wires them together, runs the
-// start-up sequence and owns the two stop operations.
-class KorvaneLauncher final : private net::ConnectivityView {
+// The composition root: builds one object per part and wires them together; start() runs the
+// start-up sequence; it owns the UI task queue's passes and the two stop operations.
+class KorvaneLauncher final {
 public:
     struct Options {
         AppPaths paths = AppPaths::from_environment();
@@ -95,10 +93,13 @@ public:
 
     KorvaneLauncher();
     explicit KorvaneLauncher(Options options);
-    ~KorvaneLauncher() override;
+    ~KorvaneLauncher();
     KorvaneLauncher(const KorvaneLauncher&) = delete;
     KorvaneLauncher& operator=(const KorvaneLauncher&) = delete;
 
+    // The start-up: the state file, the internet probe and monitor, the background work, then
+    // the stored sign-in or the offline screen. Once, after construction, before run().
+    void start();
     // Shows the main window and runs the UI event loop until on_app_close ends it.
     int run();
 
@@ -108,63 +109,30 @@ public:
         _notices.set_persistent_notice(text, colour);
     }
     void show_popup(const std::string& title, const std::string& message);
-    void center_window(QWidget* window);
     void stop_all_runtime();
     void on_app_close();
 
-    // Screens: each replaces the window's content.
-    void show_offline_screen() override;
-    void show_login_screen();
-    // Builds the dashboard screen (sidebar, header, the three panels) in the main window.
-    void setup_dashboard();
-    void check_auto_login();
-    void logout();
-    void retry_internet_now() { _internet.retry_internet_now(); }
-    bool internet_online() const { return _internet.internet_online(); }
-    void build_general_panel();
-    // The profile-sharing window (the actions panel's "AYARLARI PAYLAŞ / KODLA AKTAR" button).
-    void open_profile_transfer_modal();
+    // The screens and the moves between them (offline, sign-in, dashboard).
+    ScreenNavigator& screens() { return _screens; }
+    ui::Dashboard* dashboard() const { return _screens.dashboard(); }
     ProfileTransferController& profile_transfer() { return _profile_transfer; }
     MappingsPanelController& mappings_panel() { return _mappings_ui; }
-    ui::Dashboard* dashboard() const { return _dashboard.data(); }
-    // The middle panel: the new-action form and the action list.
-    void build_actions_panel();
-    // (Re)builds the mappings panel; every change of actions or mappings calls it.
-    void build_mappings_panel();
-    void open_action_modal(const Json& action);
     ActionsPanelController& actions_ui() { return _actions_ui; }
-    ActionEditorController& action_editor() { return _action_editor; }
-    ActionTests& action_tests() { return _action_test_runs; }
-    ActionWorker& action_worker() { return _actions; }
 
     ui::MainWindow& root() { return *_root; }
     long long connect_attempt() const { return _connection.current_attempt(); }
-    live::LiveConnection& connection() { return _connection; }
     EventLogs& event_logs() { return _logs; }
     StateStore& state() { return _state; }
     UiTaskQueue& ui_tasks() { return _ui_tasks; }
-    Notices& notices() { return _notices; }
-    const AppPaths& paths() const { return _paths; }
     bool app_closing() const { return _app_closing.load(); }
     bool shutdown_started() const { return _shutdown_started; }
-    bool offline_screen_active() const { return _offline_screen_active; }
     net::AccountSignin& signin() { return _signin; }
     ui::ChatReadingBox* chat_reading_box() const { return _chat_reading_ui.box(); }
     // The picker windows the panels open (gift, action, key, sound).
     PickerWindows& pickers() { return _pickers; }
-    // Gift images as pixmaps, converted once per file and size (picker and mapping rows).
-    ui::GiftPixmaps& gift_pixmaps() { return _pickers.gift_pixmaps(); }
     speech::ComponentUpdater& voxora_update() { return _voxora_update; }
 
 private:
-    // Reactions to a change of reachability (UI thread).
-    Screen current_screen() override;
-    void stop_runtime_for_internet_loss() override;
-    void offline_screen_not_found() override;
-    void dashboard_offline() override;
-    void run_stored_signin() override;
-    void dashboard_online() override;
-
     void _drain_ui_tasks();
     void _cancel_all_runtime_timers();
     void _clear_tts_queue_on_shutdown();
@@ -173,9 +141,6 @@ private:
     void _reset_connection_state();
     live::LiveHandlers _live_handlers();
     void _load_window_icons();
-    // Destroys the current screen (and the notice line with it) and returns a fresh one.
-    QWidget* _new_screen();
-    QVBoxLayout* _new_online_screen();
     ProfileTransferController::Deps _profile_transfer_deps();
     ProfileTransferController::Hooks _profile_transfer_hooks();
 
@@ -185,17 +150,12 @@ private:
     SystemClock _clock;
     ThreadScheduler _scheduler;
     std::unique_ptr<ui::MainWindow> _root;
-    QIcon _window_icon_image;
     QTimer _drain_timer;
     QtUiTimers _ui_timers;
     UiTaskQueue _ui_tasks;
     Notices _notices;
     SaveNotices _save_notices{_ui_tasks, _notices};
     StateStore _state;
-    QPointer<ui::Dashboard> _dashboard;
-    QPointer<QWidget> _offline_screen;
-    QPointer<QWidget> _login_screen;
-    bool _offline_screen_active = false;
 
     ServiceSettings _services;
     net::HttpClient _http;  // the shared client with the session cookies
@@ -225,8 +185,8 @@ private:
     // The action queue and its worker, the action test runs and the action commands.
     LauncherActionView _action_view{[this](const std::string& t, const std::string& m) { show_popup(t, m); },
                                     [this] {
-                                        build_actions_panel();
-                                        build_mappings_panel();
+                                        _screens.build_actions_panel();
+                                        _screens.build_mappings_panel();
                                     }};
     ActionChain _action_chain{
         {.state = _state,
@@ -258,12 +218,11 @@ private:
     // The actions panel and its edit window.
     ui::QtSoundFileDialog _sound_dialog{_root.get()};
     sound::SoundImporter _sound_importer{_sound_library, _sound_dialog, _sound_messages};
-    ActionEditorController _action_editor{
-        {_action_commands, _sound_preview, _sound_importer, [this]() -> PickerWindows& { return pickers(); }}};
+    ActionEditorController _action_editor{{_action_commands, _sound_preview, _sound_importer, _pickers}};
     ActionsPanelController _actions_ui{{_state, _action_commands, _action_test_runs, _sound_library, _sound_preview,
-                                        _sound_importer, [this]() -> PickerWindows& { return pickers(); },
-                                        [this] { open_profile_transfer_modal(); },
-                                        [this](const Json& a) { open_action_modal(a); }}};
+                                        _sound_importer, _pickers,
+                                        [this] { _profile_transfer.open_profile_transfer_modal(); },
+                                        [this](const Json& a) { _action_editor.open_action_modal(a, _root.get()); }}};
 
     // Chat reading.
     speech::SpeechGeneration _tts_generation{0};
@@ -284,6 +243,7 @@ private:
         _state, _clock, _tts, _gate, _speech_labels, _logs, _tts_enabled_at, _internet.internet_online_flag()};
     ChatReadingController _chat_reading_ui{{_state, _chat_reading, _tts, _speech_engine, _voxora, _notices,
                                             _app_closing, _voxora_update, _internet.internet_online_flag()}};
+    GeneralPanelController _general_ui{{_chat_reading_ui, _logs}};
     ProfileTransferController _profile_transfer{_profile_transfer_deps(), _profile_transfer_hooks()};
 
     // Mappings panel.
@@ -292,17 +252,22 @@ private:
         _gift_catalogue,
         _pickers.gift_pixmaps(),
         _notices,
-        [this]() -> PickerWindows& { return pickers(); },
+        _pickers,
         _logs,
         [this](const std::string& title, const std::string& text) { show_popup(title, text); },
-        [this] { build_mappings_panel(); },
+        [this] { _screens.build_mappings_panel(); },
     }};
 
-    // The live room; declared last so that its runners end before the parts they feed.
+    // The live room, declared after the parts it feeds so that its runners end before them.
     live::LiveClients _live_clients;
     live::EventIntake _intake;
     live::LiveConnection _connection;
-    std::unique_ptr<ui::QtConnectionView> _connection_view;
+
+    // The screens; the internet monitor, built before them, calls them only once start() ran, and
+    // the live room reaches them only through the UI queue.
+    ScreenNavigator _screens{{*_root, _state, _notices, _save_notices, _logs, _signin, _internet, _connection, _tts,
+                              _action_test_runs, _general_ui, _actions_ui, _mappings_ui,
+                              [this] { stop_all_runtime(); }}};
 
     bool _shutdown_started = false;
     bool _draining = false;

@@ -6,10 +6,6 @@
 // Profile sharing in the launcher: what the transfer window's controller gets from the rest.
 namespace krv {
 
-void KorvaneLauncher::open_profile_transfer_modal() {
-    _profile_transfer.open_profile_transfer_modal();
-}
-
 ProfileTransferController::Deps KorvaneLauncher::_profile_transfer_deps() {
     return {_state,
             _http,
@@ -28,15 +24,12 @@ ProfileTransferController::Hooks KorvaneLauncher::_profile_transfer_hooks() {
     h.stop_all_runtime = [this] { _connection.stop_for_import(); };
     h.clear_deleted_action_ids = [this] { _actions.deleted_action_ids().clear(); };
     h.show_username = [this](const std::string& name) {
-        if (!_dashboard) return;
-        _dashboard->u_entry->clear();
-        if (!name.empty()) _dashboard->u_entry->setText(QString::fromStdString(name));
+        ui::Dashboard* dashboard = _screens.dashboard();
+        if (!dashboard) return;
+        dashboard->u_entry->clear();
+        if (!name.empty()) dashboard->u_entry->setText(QString::fromStdString(name));
     };
-    h.rebuild_panels = [this] {
-        build_general_panel();
-        build_actions_panel();
-        build_mappings_panel();
-    };
+    h.rebuild_panels = [this] { _screens.build_panels(); };
     return h;
 }
 

@@ -132,15 +132,14 @@ std::string MappingsPanelController::like_min_var() const {
 
 void MappingsPanelController::open_gift_dropdown() {
     if (_p.catalogue.gift_entries().empty()) return;
-    _p.pickers().open_gift_picker_window([this](const std::string& display) {
+    _p.pickers.open_gift_picker_window([this](const std::string& display) {
         set_gift_select_var(display);
         update_gift_select_preview();
     });
 }
 
 void MappingsPanelController::open_action_picker_window(MappingForm form) {
-    _p.pickers().open_action_picker_window(
-        [this, form](const std::string& name) { set_action_select_var(form, name); });
+    _p.pickers.open_action_picker_window([this, form](const std::string& name) { set_action_select_var(form, name); });
 }
 
 void MappingsPanelController::add_mapping_gift() {

@@ -29,8 +29,7 @@ public:
         const GiftCatalogue& catalogue;
         ui::GiftPixmaps& pixmaps;
         Notices& notices;
-        // Looked up at each opening, so the pickers may be wired in after this controller.
-        std::function<PickerWindows&()> pickers;
+        PickerWindows& pickers;
         ui::QtEventLogs& logs;
         std::function<void(const std::string& title, const std::string& text)> show_popup;
         // The launcher's rebuild of this panel, run after every change made here.

@@ -30,6 +30,7 @@ int run_program(int argc, char** argv, const std::function<void(KorvaneLauncher&
     if (instance.claim() == SingleInstance::Start::already_running) return ALREADY_RUNNING_EXIT_CODE;
     ui::apply_theme(app);  // the look is set once, before the main window exists
     KorvaneLauncher launcher(std::move(options));
+    launcher.start();
     instance.on_bring_forward([&launcher] { bring_forward(launcher.root()); });
     // kill, Ctrl+C and a session's log-out close the program the way its close control does.
     QuitSignals quit_signals([&launcher] { launcher.on_app_close(); });

@@ -107,6 +107,7 @@ protected:
         o.services.live_url = sim.base_url();
         o.probe_timeout_s = 1.0;
         auto l = std::make_unique<krv::KorvaneLauncher>(o);
+        l->start();
         EXPECT_NE(l->dashboard(), nullptr) << diag.str();
         return l;
     }
@@ -114,7 +115,7 @@ protected:
     fs::path sound_dir(const char* who) { return dir / who / "Korvane" / "ses-efektler"; }
 
     static krv::ui::ProfileTransferWindow* open_window(krv::KorvaneLauncher& l) {
-        l.open_profile_transfer_modal();
+        l.profile_transfer().open_profile_transfer_modal();
         return l.profile_transfer().window();
     }
     // Presses import with `code`, answers the question, waits for the result's status.

@@ -48,6 +48,7 @@ protected:
         o.probe_timeout_s = 1.0;
         o.internet_check_interval_s = internet_check_interval_s;
         launcher = std::make_unique<krv::KorvaneLauncher>(o);
+        launcher->start();
         ASSERT_NE(launcher->dashboard(), nullptr) << diag.str();
     }
 

@@ -36,6 +36,7 @@ TEST(SigninEndToEnd, StoredSigninDashboardAndInternetLossAgainstTheService) {
     o.internet_check_interval_s = 0.3;
     {
         krv::KorvaneLauncher launcher(o);
+        launcher.start();
         ASSERT_NE(launcher.dashboard(), nullptr) << diag.str();
         EXPECT_EQ(launcher.dashboard()->mail_lbl->text(), "y***i@krv.local");
         std::stringstream stored;
@@ -53,6 +54,7 @@ TEST(SigninEndToEnd, StoredSigninDashboardAndInternetLossAgainstTheService) {
     }
     // The protected form signs in again on the next start.
     krv::KorvaneLauncher again(o);
+    again.start();
     EXPECT_NE(again.dashboard(), nullptr);
     service.stop();
     fs::remove_all(dir);

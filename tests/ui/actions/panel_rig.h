@@ -50,10 +50,10 @@ protected:
     RecordingPickers pickers;
     std::vector<std::string> profile_opened;
     QWidget frame;
-    ActionEditorController editor{{commands, preview, importer, [this]() -> PickerWindows& { return pickers; }}};
-    ActionsPanelController controller{
-        {state, commands, tests, sounds.library, preview, importer, [this]() -> PickerWindows& { return pickers; },
-         [this] { profile_opened.push_back("open"); }, [this](const Json& a) { editor.open_action_modal(a, &frame); }}};
+    ActionEditorController editor{{commands, preview, importer, pickers}};
+    ActionsPanelController controller{{state, commands, tests, sounds.library, preview, importer, pickers,
+                                       [this] { profile_opened.push_back("open"); },
+                                       [this](const Json& a) { editor.open_action_modal(a, &frame); }}};
 };
 
 }  // namespace krv::testing

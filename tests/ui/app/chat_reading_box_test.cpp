@@ -79,3 +79,22 @@ TEST_F(ChatReadingBoxTest, ShowsTheSettingsAndDrivesChatReading) {
     EXPECT_EQ(box->tts_status_lbl->text(), "Siri: Kapalı");
     EXPECT_TRUE(comment_log(*launcher).endsWith("[SİSTEM] Siri Kapalı - ses anında durduruldu\n"));
 }
+
+TEST_F(ChatReadingBoxTest, EachSecondPinsTheVoiceAndRetriesTheRepairAfterItsWait) {
+    write_signin("yayinci@krv.local", service.password);
+    auto launcher = make();
+    ASSERT_NE(launcher->dashboard(), nullptr) << diag.str();
+    auto& update = launcher->voxora_update();
+    // The start-up repair fails at once (no update tool here) and waits 5 s before a silent retry.
+    ASSERT_TRUE(wait_for([&] { return !update.update_in_progress() && !update.update_error().empty(); }));
+    EXPECT_LE(update.silent_retry_wait(), 5.0);
+
+    launcher->state().set_setting("tts_engine", "sapi");
+    launcher->state().set_setting("tts_edge_voice", "en-US-GuyNeural");
+    EXPECT_TRUE(wait_for([&] {
+        return launcher->state().setting("tts_engine") == "edge" &&
+               launcher->state().setting("tts_edge_voice") == "tr-TR-EmelNeural";
+    }));
+    // Once the wait is over the refresh starts the repair again; its failure doubles the wait.
+    EXPECT_TRUE(krv::testing::wait_for([&] { return update.silent_retry_wait() > 6.0; }, 10));
+}

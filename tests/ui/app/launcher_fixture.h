@@ -82,7 +82,9 @@ protected:
         o.services.tiktok_probe_url = "http://127.0.0.1:9/";  // nothing listens there
         o.probe_timeout_s = 1.0;
         o.internet_check_interval_s = 0.2;
-        return std::make_unique<krv::KorvaneLauncher>(o);
+        auto launcher = std::make_unique<krv::KorvaneLauncher>(o);
+        launcher->start();
+        return launcher;
     }
     void write_state(const std::string& text) { std::ofstream(dir / "Korvane" / "launcher_config.json") << text; }
     std::string read(const fs::path& p) {

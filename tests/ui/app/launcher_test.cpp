@@ -166,7 +166,7 @@ TEST_F(LauncherTest, NoticesShowOnlyOnTheDashboard) {
     auto launcher = make();
     ASSERT_EQ(launcher->dashboard(), nullptr);  // no stored sign-in: the sign-in screen
     launcher->notify("görünmez");               // nothing to show, nothing fails
-    launcher->setup_dashboard();
+    launcher->screens().setup_dashboard();
     ASSERT_NE(launcher->dashboard(), nullptr);
     EXPECT_EQ(launcher->dashboard()->note_lbl->text(), "");
     launcher->notify("Kaydedildi");
@@ -226,9 +226,9 @@ TEST_F(LauncherTest, StartWithoutInternetShowsTheOfflineScreenThenSignsIn) {
     const int port = service.port();
     service.stop();
     auto launcher = make();
-    EXPECT_TRUE(launcher->offline_screen_active());
+    EXPECT_TRUE(launcher->screens().offline_screen_active());
     EXPECT_EQ(launcher->dashboard(), nullptr);
     service.start(port);
     ASSERT_TRUE(wait_for([&] { return launcher->dashboard() != nullptr; }));
-    EXPECT_FALSE(launcher->offline_screen_active());
+    EXPECT_FALSE(launcher->screens().offline_screen_active());
 }

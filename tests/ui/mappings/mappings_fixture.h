@@ -70,7 +70,7 @@ protected:
         catalogue,
         pixmaps,
         notices,
-        [this]() -> krv::PickerWindows& { return pickers; },
+        pickers,
         logs,
         [this](const std::string& title, const std::string& text) { popups.push_back(title + ": " + text); },
         [this] { build(); },

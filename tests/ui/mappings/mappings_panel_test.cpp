@@ -153,9 +153,8 @@ TEST_F(MappingsPanelTest, EmptyCatalogueOffersNoGift) {
     krv::GiftCatalogue none;
     krv::GiftImageCache no_images{none};
     krv::ui::GiftPixmaps no_pixmaps{no_images};
-    krv::MappingsPanelController empty{{state, none, no_pixmaps, notices,
-                                        [this]() -> krv::PickerWindows& { return pickers; }, logs,
-                                        [](const std::string&, const std::string&) {}, [] {}}};
+    krv::MappingsPanelController empty{
+        {state, none, no_pixmaps, notices, pickers, logs, [](const std::string&, const std::string&) {}, [] {}}};
     given_actions(krv::Json::array({action("a1", "Gül")}));
     empty.build(&frame);
     EXPECT_EQ(empty.panel()->gift_select_btn->text(), "Hediye Yok");
