@@ -1,12 +1,13 @@
 // The dashboard and the windows it opens, reached through assistive technology's names and
 // through Tab alone.
+#include <QApplication>
 #include <QLineEdit>
 #include <algorithm>
 
-#include "app/action_editor_controller.h"
 #include "app/mappings_panel_controller.h"
 #include "app/picker_windows.h"
 #include "app/profile_transfer_controller.h"
+#include "app/screen_navigator.h"
 #include "support/keyboard_access.h"
 #include "support/picker_finder.h"
 #include "ui/action_editor_window.h"
@@ -71,11 +72,14 @@ TEST_F(AccessTest, EveryControlOfTheDashboardAndOfTheWindowsItOpensHasAName) {
     }
 
     actions()->rows().at(0)->edit_btn->click();
-    ASSERT_NE(launcher->action_editor().window(), nullptr);
-    EXPECT_EQ(unnamed_controls(launcher->action_editor().window()), QStringList{});
-    launcher->action_editor().window()->close();
+    krv::ui::ActionEditorWindow* editor = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<krv::ui::ActionEditorWindow*>(w); e && e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(unnamed_controls(editor), QStringList{});
+    editor->close();
 
-    launcher->open_profile_transfer_modal();
+    launcher->profile_transfer().open_profile_transfer_modal();
     ASSERT_NE(launcher->profile_transfer().window(), nullptr);
     EXPECT_EQ(unnamed_controls(launcher->profile_transfer().window()), QStringList{});
     launcher->profile_transfer().window()->close();
@@ -98,7 +102,7 @@ TEST_F(AccessTest, EveryControlOfTheDashboardAndOfTheWindowsItOpensHasAName) {
 
 TEST_F(AccessTest, TabGoesThroughThePanelsInReadingOrderAlsoAfterTheMiddleOneIsRebuilt) {
     // Every change of the actions rebuilds the middle panel after the other two were built.
-    launcher->build_actions_panel();
+    launcher->screens().build_actions_panel();
     ASSERT_TRUE(krv::testing::make_active(&launcher->root()));
 
     krv::ui::Dashboard* d = dashboard();
