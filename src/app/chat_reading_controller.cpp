@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/voice_name.h"
 #include "speech/blocked_terms_filter.h"
 #include "speech/chat_reading_status.h"
 #include "speech/speech_settings.h"
@@ -100,7 +101,7 @@ void ChatReadingController::update_tts_status_label() {
 
 void ChatReadingController::update_tts_engine_status() {
     _p.state.set_setting("tts_engine", "edge");
-    _p.state.set_setting("tts_edge_voice", "tr-TR-EmelNeural");
+    _p.state.set_setting("tts_edge_voice", EDGE_VOICE);
     speech::EngineState s;
     if (_p.updater.update_in_progress()) {
         s.update_running = true;

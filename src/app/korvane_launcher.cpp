@@ -8,6 +8,7 @@
 #include "app/app_identity.h"
 #include "app/startup_housekeeping.h"
 #include "core/utf8_path.h"
+#include "core/voice_name.h"
 #include "live/trigger_event_handlers.h"
 #include "speech/component_folders.h"
 #include "speech/voxora_loader.h"
@@ -138,7 +139,7 @@ KorvaneLauncher::KorvaneLauncher(Options options)
     _state.update([](StateStore::Collections& c) {
         c.settings["tts_enabled"] = false;
         c.settings["tts_engine"] = "edge";
-        c.settings["tts_edge_voice"] = "tr-TR-EmelNeural";
+        c.settings["tts_edge_voice"] = EDGE_VOICE;
         c.settings["tts_voice_id"] = "";
         auto it = c.settings.find("tts_blocked_terms");
         if (it == c.settings.end() || !it->is_array() || it->empty()) {

@@ -5,6 +5,7 @@
 #include "app/korvane_launcher.h"
 #include "net/email_mask.h"
 #include "ui/event_log_block.h"
+#include "ui/layout_clear.h"
 #include "ui/offline_screen.h"
 #include "ui/signin_screen.h"
 #include "ui/widget_helpers.h"
@@ -69,11 +70,7 @@ void KorvaneLauncher::build_general_panel() {
     QWidget* panel = _dashboard->general_frame;
     auto* layout = qobject_cast<QVBoxLayout*>(panel->layout());
     // Everything but the trailing stretch is the previous build.
-    while (layout->count() > 1) {
-        QLayoutItem* item = layout->takeAt(0);
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    ui::clear_layout(layout, 1);
     auto* title = ui::make_label(panel, "GENEL", 16, true);
     title->setContentsMargins(0, 14, 0, 6);
     title->setAlignment(Qt::AlignHCenter);

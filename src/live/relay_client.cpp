@@ -17,7 +17,9 @@
 #include <chrono>
 #include <functional>
 
+#include "core/ascii_text.h"
 #include "core/json_read.h"
+#include "core/loopback_host.h"
 #include "core/ui_task_queue.h"
 
 namespace krv::live {
@@ -43,13 +45,6 @@ constexpr std::array<std::pair<EventKind, std::string_view>, 8> KIND_NAMES = {{
 // Texts taken from a frame are cut before they reach a diagnostic line.
 std::string quoted_short(std::string_view s) {
     return "'" + std::string(s.substr(0, 40)) + "'";
-}
-
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 bool is_port(std::string_view p) {
@@ -202,13 +197,6 @@ asio::awaitable<void> run_session(SessionContext& ctx) {
 
 }  // namespace
 
-bool is_loopback_host(std::string_view host) {
-    if (lower_ascii(host) == "localhost") return true;
-    beast::error_code ec;
-    auto address = asio::ip::make_address(std::string(host), ec);
-    return !ec && address.is_loopback();
-}
-
 std::string percent_encode_segment(std::string_view s) {
     static constexpr char HEX[] = "0123456789ABCDEF";
     std::string out;
@@ -229,7 +217,7 @@ std::string percent_encode_segment(std::string_view s) {
 
 RelayEndpoint RelayEndpoint::for_room(std::string_view base_url, std::string_view unique_id) {
     RelayEndpoint ep;
-    std::string lowered = lower_ascii(base_url.substr(0, 6));
+    std::string lowered = ascii_lower(base_url.substr(0, 6));
     std::string_view rest;
     if (lowered.rfind("wss://", 0) == 0) {
         ep.tls = true;

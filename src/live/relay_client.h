@@ -31,7 +31,6 @@ struct RelayEndpoint {
     static RelayEndpoint for_room(std::string_view base_url, std::string_view unique_id);
 };
 
-bool is_loopback_host(std::string_view host);
 // Percent-encodes every byte except the unreserved characters, so a name stays one path segment.
 std::string percent_encode_segment(std::string_view s);
 

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/text_fold.h"
+#include "core/voice_name.h"
 #include "net/profile_payload.h"
 #include "net/profile_values.h"
 #include "state/blocked_terms.h"
@@ -75,7 +76,7 @@ Json correct_profile_settings(const Json& settings) {
         } else if (k == "tts_engine") {
             out[k] = "edge";
         } else if (k == "tts_edge_voice") {
-            out[k] = "tr-TR-EmelNeural";
+            out[k] = EDGE_VOICE;
         } else if (k == "tts_voice_id") {
             out[k] = "";
         } else if (k == "tts_blocked_terms") {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "core/ascii_text.h"
 #include "core/text_fold.h"
 #include "core/utf8_path.h"
 #include "speech/speech_settings.h"
@@ -61,11 +61,6 @@ constexpr std::array<std::string_view, 34> TEMPORARY_ERROR_WORDS = {
 constexpr std::array<int, 5> BACKOFF_WAITS_S = {2, 4, 8, 12, 15};
 
 constexpr std::string_view MIN_VERSION_TEXT = "7.2.8";
-
-std::string ascii_lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string strip_colons_and_spaces(const std::string& text) {
     const auto first = text.find_first_not_of(": ");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/text_fold.h"
+#include "core/voice_name.h"
 #include "state/blocked_terms.h"
 
 namespace krv {
@@ -119,7 +120,7 @@ Json default_settings() {
     s["tts_voice_id"] = "";
     s["tts_spam_filter"] = false;
     s["tts_engine"] = "edge";
-    s["tts_edge_voice"] = "tr-TR-EmelNeural";
+    s["tts_edge_voice"] = EDGE_VOICE;
     s["tts_rate_percent"] = 0;
     s["tts_pitch_hz"] = 0;
     s["tts_read_username"] = false;
