@@ -5,10 +5,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/app_identity.h"
 #include "ui/theme.h"
 
 namespace krv::ui {
+
+namespace {
+
+constexpr const char* TIKTOK_SERVICE_WARNING =
+    "KRV VANTRO PC, TikTok API sunucusundan anlık veri çeker. Verilerin gecikmesi veya hiç gelmemesi TikTok "
+    "sunucusundan kaynaklanabilir.";
+
+}  // namespace
 
 SigninScreen::SigninScreen(QWidget* parent, Attempt php_login, std::function<void()> on_signed_in)
     : CardScreen(parent, 420, 590, 16), _php_login(std::move(php_login)), _on_signed_in(std::move(on_signed_in)) {
