@@ -106,8 +106,8 @@ fs::path find_in_path(const std::string& name) {
     return {};
 }
 
-BridgeProcess::BridgeProcess(BridgeLaunch launch, std::ostream& diag)
-    : _launch(std::move(launch)), _token(new_token()), _out(diag) {}
+BridgeProcess::BridgeProcess(BridgeLaunch launch, Log diag)
+    : _launch(std::move(launch)), _token(new_token()), _log(diag.area("KRV BRIDGE")), _raw(diag.area({})) {}
 
 BridgeProcess::~BridgeProcess() {
     stop();
@@ -143,10 +143,7 @@ void BridgeProcess::stop() {
 }
 
 void BridgeProcess::_start_locked(std::unique_lock<std::mutex>& lock) {
-    auto diag = [this](const std::string& line) {
-        std::lock_guard out(_diag_mutex);
-        _out << PREFIX << line << "\n" << std::flush;
-    };
+    auto diag = [this](const std::string& line) { _log.line(line); };
     std::error_code ec;
     if (_launch.bridge_dir.empty() || !fs::is_regular_file(main_script(_launch.bridge_dir), ec)) {
         diag("the live bridge is not installed (no src/main.js found)");
@@ -275,11 +272,10 @@ void BridgeProcess::_read_output(int fd) {
                 _changed.notify_all();
             }
         }
-        std::lock_guard out(_diag_mutex);
         if (line.rfind(PREFIX, 0) == 0)
-            _out << line << "\n" << std::flush;
+            _raw.line(line);
         else
-            _out << PREFIX << line << "\n" << std::flush;
+            _log.line(line);
     };
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -310,8 +306,8 @@ void BridgeProcess::_read_output(int fd) {
 fs::path find_in_path(const std::string&) {
     return {};
 }
-BridgeProcess::BridgeProcess(BridgeLaunch launch, std::ostream& diag)
-    : _launch(std::move(launch)), _token(new_token()), _out(diag) {}
+BridgeProcess::BridgeProcess(BridgeLaunch launch, Log diag)
+    : _launch(std::move(launch)), _token(new_token()), _log(diag.area("KRV BRIDGE")), _raw(diag.area({})) {}
 BridgeProcess::~BridgeProcess() = default;
 std::string BridgeProcess::ensure_started() {
     throw ClientUnavailable(BRIDGE_MISSING);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/log.h"
 #include "live/live_client.h"
 
 namespace krv::live {
@@ -48,7 +49,7 @@ std::filesystem::path find_in_path(const std::string& name);
 // through its environment (KRV_BRIDGE_TOKEN), never its command line.
 class BridgeProcess {
 public:
-    BridgeProcess(BridgeLaunch launch, std::ostream& diag);
+    BridgeProcess(BridgeLaunch launch, Log diag);
     ~BridgeProcess();
     BridgeProcess(const BridgeProcess&) = delete;
     BridgeProcess& operator=(const BridgeProcess&) = delete;
@@ -70,7 +71,8 @@ private:
 
     BridgeLaunch _launch;
     const std::string _token;
-    std::ostream& _out;
+    Log _log;
+    Log _raw;  // lines that already carry the prefix
     std::mutex _mutex;
     std::condition_variable _changed;
     int _pid = -1;
@@ -80,7 +82,6 @@ private:
     bool _output_closed = false;
     bool _starting = false;
     std::optional<int> _exit_code;
-    std::mutex _diag_mutex;
 };
 
 }  // namespace krv::live

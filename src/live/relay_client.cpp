@@ -326,8 +326,11 @@ std::optional<RelayMessage> parse_relay_message(std::string_view frame, std::str
     return m;
 }
 
-RelayClient::RelayClient(std::string base_url, std::string unique_id, std::ostream& diag, RelayOptions options)
-    : _base_url(std::move(base_url)), _unique_id(std::move(unique_id)), _out(diag), _options(std::move(options)) {}
+RelayClient::RelayClient(std::string base_url, std::string unique_id, Log diag, RelayOptions options)
+    : _base_url(std::move(base_url)),
+      _unique_id(std::move(unique_id)),
+      _log(diag.area("KRV LIVE")),
+      _options(std::move(options)) {}
 
 RelayClient::~RelayClient() {
     stop();
@@ -338,8 +341,7 @@ void RelayClient::on(EventKind kind, EventHandler handler) {
 }
 
 void RelayClient::_diag(const std::string& line) {
-    std::lock_guard lock(_diag_mutex);
-    _out << "[KRV LIVE] " << line << '\n' << std::flush;
+    _log.line(line);
 }
 
 void RelayClient::_dispatch(EventKind kind, const Value& event) {
@@ -384,14 +386,14 @@ void RelayClient::stop() {
     if (_running) _running->stop();
 }
 
-RelayClientFactory::RelayClientFactory(std::string base_url, std::ostream& diag, RelayOptions options)
-    : _base_url(std::move(base_url)), _out(diag), _options(std::move(options)) {}
+RelayClientFactory::RelayClientFactory(std::string base_url, Log diag, RelayOptions options)
+    : _base_url(std::move(base_url)), _log(std::move(diag)), _options(std::move(options)) {}
 
-RelayClientFactory::RelayClientFactory(const ServiceSettings& settings, std::ostream& diag)
+RelayClientFactory::RelayClientFactory(const ServiceSettings& settings, Log diag)
     : RelayClientFactory(settings.live_url, diag, RelayOptions{.ca_bundle = settings.ca_bundle}) {}
 
 std::unique_ptr<Client> RelayClientFactory::create(const std::string& unique_id) {
-    return std::make_unique<RelayClient>(_base_url, unique_id, _out, _options);
+    return std::make_unique<RelayClient>(_base_url, unique_id, _log, _options);
 }
 
 }  // namespace krv::live

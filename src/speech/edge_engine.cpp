@@ -164,8 +164,8 @@ void EdgeSpeechEngine::mark_edge_temporary_error(const std::string& kind, const 
         }
     }
     if (print) {
-        _ctx.diagnostics << "[KRV TTS] Edge Türkçe ses geçici olarak erişilemiyor. " << wait
-                         << " sn sonra aynı mesaj otomatik tekrar denenecek." << std::endl;
+        _ctx.diagnostics.area("KRV TTS").line("Edge Türkçe ses geçici olarak erişilemiyor. " + std::to_string(wait) +
+                                              " sn sonra aynı mesaj otomatik tekrar denenecek.");
     }
     _ctx.post_engine_status();
 }
@@ -305,7 +305,7 @@ SpeakOutcome EdgeSpeechEngine::speak_edge_blocking(const std::string& text_in, d
         std::lock_guard lock(_mutex);
         _edge_last_error = error;
     }
-    _ctx.diagnostics << "[KRV TTS] " << error << std::endl;
+    _ctx.diagnostics.area("KRV TTS").line(error);
     _ctx.post_engine_status();
     return SpeakOutcome::failed;
 }
