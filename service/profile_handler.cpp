@@ -29,7 +29,8 @@ void set_failure(httplib::Response& response, int http_status, const char* statu
     response.set_content(answer.dump(), JSON_TYPE);
 }
 
-ProfileHandler::ProfileHandler(SessionStore& sessions, ProfileStore& profiles, std::size_t max_answer_bytes, Log log)
+ProfileHandler::ProfileHandler(SessionStore& sessions, ProfileStore& profiles, std::size_t max_answer_bytes,
+                               const Log& log)
     : _sessions(sessions), _profiles(profiles), _max_answer_bytes(max_answer_bytes), _log(log.area("KRV SERVICE")) {}
 
 void ProfileHandler::handle(const httplib::Request& request, httplib::Response& response) {

@@ -20,7 +20,7 @@ namespace krv::service {
 class ProfileHandler {
 public:
     // No answer may exceed max_answer_bytes, the size the program accepts.
-    ProfileHandler(SessionStore& sessions, ProfileStore& profiles, std::size_t max_answer_bytes, Log log);
+    ProfileHandler(SessionStore& sessions, ProfileStore& profiles, std::size_t max_answer_bytes, const Log& log);
 
     void handle(const httplib::Request& request, httplib::Response& response);
 

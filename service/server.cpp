@@ -30,7 +30,7 @@ std::unique_ptr<httplib::Server> make_http(const ServiceConfig& config) {
 
 }  // namespace
 
-ServiceServer::ServiceServer(const ServiceConfig& config, const Clock& clock, Log log)
+ServiceServer::ServiceServer(const ServiceConfig& config, const Clock& clock, const Log& log)
     : _config(checked(config)),
       _log(log.area("KRV SERVICE")),
       _db(_config.db_path),

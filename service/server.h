@@ -26,7 +26,7 @@ class ServiceServer {
 public:
     // Throws std::runtime_error when the configuration cannot be served (see config_problem)
     // or the certificate and key cannot be loaded.
-    ServiceServer(const ServiceConfig& config, const Clock& clock, Log log);
+    ServiceServer(const ServiceConfig& config, const Clock& clock, const Log& log);
     ~ServiceServer();
 
     // Binds the configured host and port (port 0: any free port). Returns the port, or -1.

@@ -27,7 +27,7 @@ std::string printable(std::string_view text) {
 }  // namespace
 
 SignInHandler::SignInHandler(AccountStore& accounts, SessionStore& sessions, RateLimiter& by_client,
-                             RateLimiter& by_email, bool secure_cookie, Log log)
+                             RateLimiter& by_email, bool secure_cookie, const Log& log)
     : _accounts(accounts),
       _sessions(sessions),
       _by_client(by_client),

@@ -19,7 +19,7 @@ namespace krv::service {
 class SignInHandler {
 public:
     SignInHandler(AccountStore& accounts, SessionStore& sessions, RateLimiter& by_client, RateLimiter& by_email,
-                  bool secure_cookie, Log log);
+                  bool secure_cookie, const Log& log);
 
     void handle(const httplib::Request& request, httplib::Response& response);
 

@@ -36,8 +36,8 @@ std::vector<std::string> MemoryLogSink::lines() const {
 
 Log::Log(std::ostream& out) : _sink(std::make_shared<StreamLogSink>(out)) {}
 
-Log::Log(std::shared_ptr<LogSink> sink, std::string area)
-    : _sink(std::move(sink)), _prefix(area.empty() ? std::string{} : "[" + area + "] ") {}
+Log::Log(std::shared_ptr<LogSink> sink, std::string_view area)
+    : _sink(std::move(sink)), _prefix(area.empty() ? std::string{} : "[" + std::string(area) + "] ") {}
 
 void Log::line(std::string_view text) const {
     try {

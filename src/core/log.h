@@ -46,10 +46,10 @@ public:
     // A stream sink of its own over `out`: for a test's stream or a tool's standard output.
     // Parts that write from several threads share one Log's sink instead.
     Log(std::ostream& out);
-    explicit Log(std::shared_ptr<LogSink> sink, std::string area = {});
+    explicit Log(std::shared_ptr<LogSink> sink, std::string_view area = {});
 
     // The same sink, lines prefixed "[area] " (none when area is empty).
-    Log area(std::string area) const { return Log(_sink, std::move(area)); }
+    Log area(std::string_view area) const { return Log(_sink, area); }
     void line(std::string_view text) const;
     // Inside a catch block: "[area] what: <exception type>: <message>", so that nothing is
     // swallowed without a word.

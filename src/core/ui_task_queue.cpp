@@ -4,7 +4,7 @@
 
 namespace krv {
 
-UiTaskQueue::UiTaskQueue(Log diagnostics) : _log(diagnostics.area("KRV UI")) {}
+UiTaskQueue::UiTaskQueue(const Log& diagnostics) : _log(diagnostics.area("KRV UI")) {}
 
 void UiTaskQueue::post_ui(std::function<void()> task) {
     if (_closing.load() || !task) return;

@@ -26,7 +26,7 @@ public:
     static constexpr int PASS_INTERVAL_MS = 25;
 
     // diagnostics: where a failing task's "[KRV UI] {type}: {text}" line goes.
-    explicit UiTaskQueue(Log diagnostics);
+    explicit UiTaskQueue(const Log& diagnostics);
 
     // Drops the task once close() has been called; never throws.
     void post_ui(std::function<void()> task) override;

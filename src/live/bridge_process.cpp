@@ -106,7 +106,7 @@ fs::path find_in_path(const std::string& name) {
     return {};
 }
 
-BridgeProcess::BridgeProcess(BridgeLaunch launch, Log diag)
+BridgeProcess::BridgeProcess(BridgeLaunch launch, const Log& diag)
     : _launch(std::move(launch)), _token(new_token()), _log(diag.area("KRV BRIDGE")), _raw(diag.area({})) {}
 
 BridgeProcess::~BridgeProcess() {
@@ -306,7 +306,7 @@ void BridgeProcess::_read_output(int fd) {
 fs::path find_in_path(const std::string&) {
     return {};
 }
-BridgeProcess::BridgeProcess(BridgeLaunch launch, Log diag)
+BridgeProcess::BridgeProcess(BridgeLaunch launch, const Log& diag)
     : _launch(std::move(launch)), _token(new_token()), _log(diag.area("KRV BRIDGE")), _raw(diag.area({})) {}
 BridgeProcess::~BridgeProcess() = default;
 std::string BridgeProcess::ensure_started() {

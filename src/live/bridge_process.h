@@ -49,7 +49,7 @@ std::filesystem::path find_in_path(const std::string& name);
 // through its environment (KRV_BRIDGE_TOKEN), never its command line.
 class BridgeProcess {
 public:
-    BridgeProcess(BridgeLaunch launch, Log diag);
+    BridgeProcess(BridgeLaunch launch, const Log& diag);
     ~BridgeProcess();
     BridgeProcess(const BridgeProcess&) = delete;
     BridgeProcess& operator=(const BridgeProcess&) = delete;

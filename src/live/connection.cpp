@@ -18,7 +18,7 @@ constexpr const char* TIMEOUT_MESSAGE = "Bağlantı zaman aşımına uğradı.";
 
 LiveConnection::LiveConnection(ClientFactory& clients, Scheduler& scheduler, UiPoster& ui, StateStore& state,
                                Notices& notices, EventLogs& logs, EventIntake& intake, ConnectionHooks hooks,
-                               Log diagnostics)
+                               const Log& diagnostics)
     : _clients(clients),
       _scheduler(scheduler),
       _ui(ui),

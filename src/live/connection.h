@@ -53,7 +53,7 @@ inline constexpr int CONNECT_PASSES = 3;
 class LiveConnection {
 public:
     LiveConnection(ClientFactory& clients, Scheduler& scheduler, UiPoster& ui, StateStore& state, Notices& notices,
-                   EventLogs& logs, EventIntake& intake, ConnectionHooks hooks, Log diagnostics);
+                   EventLogs& logs, EventIntake& intake, ConnectionHooks hooks, const Log& diagnostics);
     // Ends the running attempt and waits for every runner to finish.
     ~LiveConnection();
     LiveConnection(const LiveConnection&) = delete;

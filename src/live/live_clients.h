@@ -14,7 +14,7 @@ namespace krv::live {
 // address LIVE_BRIDGE_ADDRESS means the live bridge, started as a child on first need.
 class LiveClients : public ClientFactory {
 public:
-    LiveClients(const ServiceSettings& settings, const std::filesystem::path& program_dir, Log diag);
+    LiveClients(const ServiceSettings& settings, const std::filesystem::path& program_dir, const Log& diag);
     ~LiveClients() override;
 
     // Throws ClientUnavailable when the bridge cannot be started.

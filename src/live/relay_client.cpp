@@ -326,7 +326,7 @@ std::optional<RelayMessage> parse_relay_message(std::string_view frame, std::str
     return m;
 }
 
-RelayClient::RelayClient(std::string base_url, std::string unique_id, Log diag, RelayOptions options)
+RelayClient::RelayClient(std::string base_url, std::string unique_id, const Log& diag, RelayOptions options)
     : _base_url(std::move(base_url)),
       _unique_id(std::move(unique_id)),
       _log(diag.area("KRV LIVE")),
@@ -389,7 +389,7 @@ void RelayClient::stop() {
 RelayClientFactory::RelayClientFactory(std::string base_url, Log diag, RelayOptions options)
     : _base_url(std::move(base_url)), _log(std::move(diag)), _options(std::move(options)) {}
 
-RelayClientFactory::RelayClientFactory(const ServiceSettings& settings, Log diag)
+RelayClientFactory::RelayClientFactory(const ServiceSettings& settings, const Log& diag)
     : RelayClientFactory(settings.live_url, diag, RelayOptions{.ca_bundle = settings.ca_bundle}) {}
 
 std::unique_ptr<Client> RelayClientFactory::create(const std::string& unique_id) {

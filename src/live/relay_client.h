@@ -78,7 +78,7 @@ struct RelayOptions {
 // Diagnostics go to `diag`, one line each, prefixed "[KRV LIVE] ".
 class RelayClient : public Client {
 public:
-    RelayClient(std::string base_url, std::string unique_id, Log diag, RelayOptions options = {});
+    RelayClient(std::string base_url, std::string unique_id, const Log& diag, RelayOptions options = {});
     ~RelayClient() override;
 
     void on(EventKind kind, EventHandler handler) override;
@@ -108,7 +108,7 @@ class RelayClientFactory : public ClientFactory {
 public:
     RelayClientFactory(std::string base_url, Log diag, RelayOptions options = {});
     // The program's factory: live_url and ca_bundle of the service settings.
-    RelayClientFactory(const ServiceSettings& settings, Log diag);
+    RelayClientFactory(const ServiceSettings& settings, const Log& diag);
     std::unique_ptr<Client> create(const std::string& unique_id) override;
 
 private:

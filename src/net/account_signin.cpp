@@ -46,7 +46,7 @@ std::string form_encode(std::initializer_list<std::pair<std::string_view, std::s
 }
 
 AccountSignin::AccountSignin(HttpClient& shared_http, SigninSettings settings, std::filesystem::path signin_file,
-                             platform::DataProtector* protector, Log diagnostics)
+                             platform::DataProtector* protector, const Log& diagnostics)
     : _http(shared_http),
       _settings(std::move(settings)),
       _signin_file(std::move(signin_file)),

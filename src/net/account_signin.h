@@ -26,7 +26,7 @@ class AccountSignin {
 public:
     // protector may be null when the machine offers no protection: nothing is remembered then.
     AccountSignin(HttpClient& shared_http, SigninSettings settings, std::filesystem::path signin_file,
-                  platform::DataProtector* protector, Log diagnostics);
+                  platform::DataProtector* protector, const Log& diagnostics);
 
     // Signs in; on success sets user_email and, with save, remembers the sign-in.
     bool php_login(std::string_view email, std::string_view password, bool save = true);
