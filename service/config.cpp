@@ -1,19 +1,8 @@
 #include "service/config.h"
 
-#include <arpa/inet.h>
+#include "core/loopback_host.h"
 
 namespace krv::service {
-
-bool is_loopback_host(const std::string& host) {
-    if (host == "localhost") return true;
-    std::string bare = host;
-    if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
-    in_addr v4{};
-    if (inet_pton(AF_INET, bare.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    if (inet_pton(AF_INET6, bare.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
-    return false;
-}
 
 std::string config_problem(const ServiceConfig& config) {
     if (config.cert_path.empty() != config.key_path.empty()) return "--cert and --key must be given together";

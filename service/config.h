@@ -29,9 +29,6 @@ struct ServiceConfig {
     bool uses_tls() const { return !cert_path.empty(); }
 };
 
-// True for "localhost", 127.0.0.0/8 and ::1 (with or without brackets).
-bool is_loopback_host(const std::string& host);
-
 // Empty when the configuration can be served; otherwise the reason it cannot.
 std::string config_problem(const ServiceConfig& config);
 

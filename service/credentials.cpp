@@ -1,19 +1,16 @@
 #include "service/credentials.h"
 
 #include <sodium.h>
-#include <utf8proc.h>
 
 #include <stdexcept>
 
 #include "core/text_fold.h"
+#include "core/unicode_lower.h"
 
 namespace krv::service {
 
 std::string normalize_email(std::string_view email) {
-    std::string out;
-    for (char32_t cp : utf8_decode(trim(email)))
-        utf8_append(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp))));
-    return out;
+    return unicode_lower(trim(email));
 }
 
 bool is_plausible_email(std::string_view email) {

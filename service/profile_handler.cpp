@@ -30,8 +30,8 @@ void set_failure(httplib::Response& response, int http_status, const char* statu
 }
 
 ProfileHandler::ProfileHandler(SessionStore& sessions, ProfileStore& profiles, std::size_t max_answer_bytes,
-                               std::ostream& log)
-    : _sessions(sessions), _profiles(profiles), _max_answer_bytes(max_answer_bytes), _log(log) {}
+                               const Log& log)
+    : _sessions(sessions), _profiles(profiles), _max_answer_bytes(max_answer_bytes), _log(log.area("KRV SERVICE")) {}
 
 void ProfileHandler::handle(const httplib::Request& request, httplib::Response& response) {
     response.set_header("Cache-Control", "no-store");
@@ -68,7 +68,8 @@ void ProfileHandler::_export(AccountId account, const Json& body, httplib::Respo
     answer["ok"] = true;
     answer["code"] = code;
     response.set_content(answer.dump(), JSON_TYPE);
-    _log << "[KRV SERVICE] profile exported by account " << account << " (" << profile.size() << " bytes)" << std::endl;
+    _log.line("profile exported by account " + std::to_string(account) + " (" + std::to_string(profile.size()) +
+              " bytes)");
 }
 
 void ProfileHandler::_import(AccountId account, const Json& body, httplib::Response& response) {
@@ -88,7 +89,7 @@ void ProfileHandler::_import(AccountId account, const Json& body, httplib::Respo
     answer.reserve(IMPORT_ANSWER_HEAD.size() + profile->size() + 1);
     answer.append(IMPORT_ANSWER_HEAD).append(*profile).push_back('}');
     response.set_content(std::move(answer), JSON_TYPE);
-    _log << "[KRV SERVICE] profile imported by account " << account << std::endl;
+    _log.line("profile imported by account " + std::to_string(account));
 }
 
 }  // namespace krv::service

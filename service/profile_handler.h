@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/log.h"
 #include "service/profiles.h"
 #include "service/sessions.h"
 
@@ -19,7 +20,7 @@ namespace krv::service {
 class ProfileHandler {
 public:
     // No answer may exceed max_answer_bytes, the size the program accepts.
-    ProfileHandler(SessionStore& sessions, ProfileStore& profiles, std::size_t max_answer_bytes, std::ostream& log);
+    ProfileHandler(SessionStore& sessions, ProfileStore& profiles, std::size_t max_answer_bytes, const Log& log);
 
     void handle(const httplib::Request& request, httplib::Response& response);
 
@@ -30,7 +31,7 @@ private:
     SessionStore& _sessions;
     ProfileStore& _profiles;
     std::size_t _max_answer_bytes;
-    std::ostream& _log;
+    Log _log;
 };
 
 // {"ok": false, "status": status, "message": message} with the given HTTP status.

@@ -30,17 +30,17 @@ std::unique_ptr<httplib::Server> make_http(const ServiceConfig& config) {
 
 }  // namespace
 
-ServiceServer::ServiceServer(const ServiceConfig& config, const Clock& clock, std::ostream& log)
+ServiceServer::ServiceServer(const ServiceConfig& config, const Clock& clock, const Log& log)
     : _config(checked(config)),
-      _log(log),
+      _log(log.area("KRV SERVICE")),
       _db(_config.db_path),
       _accounts(_db, clock),
       _sessions(_db, clock, _config.session_idle_s, _config.session_max_s),
       _profiles(_db, clock),
       _by_client(clock, _config.max_failed_signins, _config.failed_signin_window_s),
       _by_email(clock, _config.max_failed_signins, _config.failed_signin_window_s),
-      _signin(_accounts, _sessions, _by_client, _by_email, _config.uses_tls(), log),
-      _profile(_sessions, _profiles, _config.max_body_bytes, log),
+      _signin(_accounts, _sessions, _by_client, _by_email, _config.uses_tls(), _log),
+      _profile(_sessions, _profiles, _config.max_body_bytes, _log),
       _components(_config.components_dir),
       _http(make_http(_config)) {
     _install_routes();
@@ -86,9 +86,9 @@ void ServiceServer::_install_routes() {
         try {
             std::rethrow_exception(ep);
         } catch (const std::exception& error) {
-            _log << "[KRV SERVICE] request failed: " << error.what() << std::endl;
+            _log.line(std::string("request failed: ") + error.what());
         } catch (...) {
-            _log << "[KRV SERVICE] request failed" << std::endl;
+            _log.line("request failed");
         }
         set_failure(response, 500, "error", "Sunucu hatası.");
     });

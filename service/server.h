@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "core/clock.h"
+#include "core/log.h"
 #include "service/accounts.h"
 #include "service/component_store.h"
 #include "service/config.h"
@@ -25,7 +26,7 @@ class ServiceServer {
 public:
     // Throws std::runtime_error when the configuration cannot be served (see config_problem)
     // or the certificate and key cannot be loaded.
-    ServiceServer(const ServiceConfig& config, const Clock& clock, std::ostream& log);
+    ServiceServer(const ServiceConfig& config, const Clock& clock, const Log& log);
     ~ServiceServer();
 
     // Binds the configured host and port (port 0: any free port). Returns the port, or -1.
@@ -41,7 +42,7 @@ private:
     void _install_routes();
 
     ServiceConfig _config;
-    std::ostream& _log;
+    Log _log;
     Database _db;
     AccountStore _accounts;
     SessionStore _sessions;

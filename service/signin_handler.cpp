@@ -27,13 +27,13 @@ std::string printable(std::string_view text) {
 }  // namespace
 
 SignInHandler::SignInHandler(AccountStore& accounts, SessionStore& sessions, RateLimiter& by_client,
-                             RateLimiter& by_email, bool secure_cookie, std::ostream& log)
+                             RateLimiter& by_email, bool secure_cookie, const Log& log)
     : _accounts(accounts),
       _sessions(sessions),
       _by_client(by_client),
       _by_email(by_email),
       _secure_cookie(secure_cookie),
-      _log(log) {}
+      _log(log.area("KRV SERVICE")) {}
 
 void SignInHandler::handle(const httplib::Request& request, httplib::Response& response) {
     // The form's `ipi` field is whatever the client claims; only the socket's peer counts.
@@ -43,8 +43,7 @@ void SignInHandler::handle(const httplib::Request& request, httplib::Response& r
 
     double wait = std::max(_by_client.retry_after(client), _by_email.retry_after(email));
     if (wait > 0) {
-        _log << "[KRV SERVICE] sign-in refused, too many failures: " << printable(email) << " from " << client
-             << std::endl;
+        _log.line("sign-in refused, too many failures: " + printable(email) + " from " + client);
         response.status = 429;
         response.set_header("Retry-After", std::to_string(static_cast<long>(std::ceil(wait))));
         response.set_content(BLOCKED_TEXT, TEXT_TYPE);
@@ -58,7 +57,7 @@ void SignInHandler::handle(const httplib::Request& request, httplib::Response& r
     if (!account) {
         _by_client.record_failure(client);
         if (usable) _by_email.record_failure(email);
-        _log << "[KRV SERVICE] sign-in failed: " << printable(email) << " from " << client << std::endl;
+        _log.line("sign-in failed: " + printable(email) + " from " + client);
         response.status = 401;
         response.set_content(FAILURE_TEXT, TEXT_TYPE);
         return;
@@ -74,7 +73,7 @@ void SignInHandler::handle(const httplib::Request& request, httplib::Response& r
     response.set_header("Set-Cookie", session_set_cookie(token, max_age, _secure_cookie));
     response.set_header("Cache-Control", "no-store");
     response.set_content(SUCCESS_TEXT, TEXT_TYPE);
-    _log << "[KRV SERVICE] sign-in ok: " << printable(email) << " from " << client << std::endl;
+    _log.line("sign-in ok: " + printable(email) + " from " + client);
 }
 
 }  // namespace krv::service

@@ -1,6 +1,7 @@
 #pragma once
 #include <ostream>
 
+#include "core/log.h"
 #include "service/accounts.h"
 #include "service/rate_limiter.h"
 #include "service/sessions.h"
@@ -18,7 +19,7 @@ namespace krv::service {
 class SignInHandler {
 public:
     SignInHandler(AccountStore& accounts, SessionStore& sessions, RateLimiter& by_client, RateLimiter& by_email,
-                  bool secure_cookie, std::ostream& log);
+                  bool secure_cookie, const Log& log);
 
     void handle(const httplib::Request& request, httplib::Response& response);
 
@@ -28,7 +29,7 @@ private:
     RateLimiter& _by_client;
     RateLimiter& _by_email;
     bool _secure_cookie;
-    std::ostream& _log;
+    Log _log;
 };
 
 }  // namespace krv::service

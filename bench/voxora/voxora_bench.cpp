@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/voice_name.h"
 #include "fakes/voice/fake_voice_service.h"
 #include "speech/voxora_loader.h"
 
@@ -24,7 +25,7 @@ void synthesize(benchmark::State& state) {
     while (text.size() < static_cast<std::size_t>(state.range(0))) text += "Merhaba arkadaşlar, hoş geldiniz! ";
     for (auto _ : state) {
         std::ofstream(mp3).close();
-        const auto r = library->synthesize(text, "tr-TR-EmelNeural", "+0%", "+0Hz", "+0%", mp3, 8, 20);
+        const auto r = library->synthesize(text, krv::EDGE_VOICE, "+0%", "+0Hz", "+0%", mp3, 8, 20);
         if (!r.ok) state.SkipWithError(r.message.c_str());
     }
     std::filesystem::remove(mp3);

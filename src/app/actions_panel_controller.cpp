@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "core/event_logs.h"
+#include "ui/layout_clear.h"
 
 namespace krv {
 
@@ -19,14 +20,7 @@ void ActionsPanelController::build(QWidget* actions_frame) {
     // The old panel may be the sender of the click that asked for this rebuild; it goes later.
     // The list keeps its scroll position across the rebuild.
     const int kept = _panel ? _panel->actions_list->verticalScrollBar()->value() : 0;
-    while (layout->count() > 0) {
-        QLayoutItem* item = layout->takeAt(0);
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    ui::clear_layout(layout);
     const Json actions = _p.state.read([](const StateStore::Collections& c) { return c.actions; });
     _panel = new ui::ActionsPanel(actions_frame, actions, _commands());
     layout->addWidget(_panel, 1);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/voice_name.h"
 #include "speech/blocked_terms_filter.h"
 #include "speech/chat_reading_status.h"
 #include "speech/speech_settings.h"

@@ -5,17 +5,14 @@
 
 #include "ui/event_log_block.h"
 #include "ui/widget_helpers.h"
+#include "ui/layout_clear.h"
 
 namespace krv {
 
 void GeneralPanelController::build(QWidget* panel) {
     auto* layout = qobject_cast<QVBoxLayout*>(panel->layout());
     // Everything but the trailing stretch is the previous build.
-    while (layout->count() > 1) {
-        QLayoutItem* item = layout->takeAt(0);
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    ui::clear_layout(layout, 1);
     auto* title = ui::make_label(panel, "GENEL", 16, true);
     title->setContentsMargins(0, 14, 0, 6);
     title->setAlignment(Qt::AlignHCenter);

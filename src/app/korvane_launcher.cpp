@@ -9,6 +9,7 @@
 #include "app/app_identity.h"
 #include "app/startup_housekeeping.h"
 #include "core/utf8_path.h"
+#include "core/voice_name.h"
 #include "live/trigger_event_handlers.h"
 #include "speech/component_folders.h"
 #include "speech/voxora_loader.h"
@@ -125,9 +126,8 @@ void KorvaneLauncher::start() {
     // were made before the data protection was set up).
     _state.load_state();
     if (_state.saving_suspended()) {
-        _diagnostics << "[KRV APP] state file " << path_to_utf8(_paths.state_file)
-                     << " could not be read or copied aside; this session saves nothing\n"
-                     << std::flush;
+        _diagnostics.area("KRV APP").line("state file " + path_to_utf8(_paths.state_file) +
+                                          " could not be read or copied aside; this session saves nothing");
         // Once the event loop runs, over whichever screen start-up ends on.
         _ui_timers.call_later(0, [this] { show_popup(STATE_UNREADABLE_TITLE, STATE_UNREADABLE_MESSAGE); });
     }
@@ -205,15 +205,17 @@ void KorvaneLauncher::_stop_every_sound() {
     try {
         _speech_engine.stop_speech_channel();
     } catch (...) {
+        _diagnostics.area("KRV APP").swallowed("the speech channel did not stop");
     }
     _sound_player.stop_every_sound();
 }
 
 void KorvaneLauncher::stop_all_runtime() {
-    auto guarded = [](auto&& step) {
+    auto guarded = [this](auto&& step) {
         try {
             step();
         } catch (...) {
+            _diagnostics.area("KRV APP").swallowed("a stop step failed");
         }
     };
     guarded([&] { _connection.mark_not_listening(); });
@@ -265,10 +267,11 @@ void KorvaneLauncher::on_app_close() {
     _ui_tasks.set_wake({});
     _connection.end_by_outside_stop();
     _connection.mark_not_listening();
-    auto guarded = [](auto&& step) {
+    auto guarded = [this](auto&& step) {
         try {
             step();
         } catch (...) {
+            _diagnostics.area("KRV APP").swallowed("a stop step failed");
         }
     };
     guarded([&] {

@@ -20,6 +20,7 @@
 #include "app/trigger_adapters.h"
 #include "core/app_paths.h"
 #include "core/clock.h"
+#include "core/log.h"
 #include "core/notices.h"
 #include "core/scheduler.h"
 #include "core/service_settings.h"
@@ -146,7 +147,7 @@ private:
 
     std::atomic<bool> _app_closing{false};  // read by every worker; declared first
     AppPaths _paths;
-    std::ostream& _diagnostics;
+    Log _diagnostics;  // the one sink of every part
     SystemClock _clock;
     ThreadScheduler _scheduler;
     std::unique_ptr<ui::MainWindow> _root;

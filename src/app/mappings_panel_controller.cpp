@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "ui/layout_clear.h"
+
 namespace krv {
 
 namespace {
@@ -35,10 +37,6 @@ void MappingsPanelController::build(QWidget* panel) {
     // of it may be the one whose click is rebuilding the panel right now, and only once the
     // new panel is shown: the panel's height never collapses, so its scroll position stays.
     for (EventLog log : PANEL_LOGS) _p.logs.attach(log, nullptr);
-    std::vector<QWidget*> previous;
-    for (int i = 0; i + 1 < layout->count(); ++i) {
-        if (QWidget* w = layout->itemAt(i)->widget()) previous.push_back(w);
-    }
 
     ui::MappingsPanelCommands commands;
     commands.open_gift_dropdown = [this] { open_gift_dropdown(); };
@@ -72,11 +70,7 @@ void MappingsPanelController::build(QWidget* panel) {
     for (EventLog log : PANEL_LOGS) _p.logs.attach(log, _panel->log_block(log));
     ensure_action_vars();
     _panel->show();
-    for (QWidget* w : previous) {
-        layout->removeWidget(w);
-        w->hide();
-        w->deleteLater();
-    }
+    ui::clear_layout(layout, 2);  // all but the new panel and the trailing stretch
 }
 
 std::size_t MappingsPanelController::_mapping_count() const {

@@ -45,9 +45,9 @@ QString instance_server_name(const std::filesystem::path& app_data_dir) {
     return QStringLiteral("krv-vantro-") + QString::fromLatin1(digest.toHex().left(24));
 }
 
-SingleInstance::SingleInstance(std::filesystem::path app_data_dir, std::ostream& diagnostics)
+SingleInstance::SingleInstance(std::filesystem::path app_data_dir, const Log& diagnostics)
     : _app_data_dir(std::move(app_data_dir)),
-      _diagnostics(diagnostics),
+      _log(diagnostics.area("KRV APP")),
       _lock(qt_path(_app_data_dir / INSTANCE_LOCK_FILE_NAME)) {}
 
 SingleInstance::~SingleInstance() = default;
@@ -67,19 +67,17 @@ SingleInstance::Start SingleInstance::claim() {
         QString host, app;
         _lock.getLockInfo(&pid, &host, &app);
         if (_ask_running_copy(pid)) {
-            _diagnostics << "[KRV APP] KRV VANTRO PC zaten çalışıyor; açık pencere öne getirildi.\n" << std::flush;
+            _log.line("KRV VANTRO PC zaten çalışıyor; açık pencere öne getirildi.");
             return Start::already_running;
         }
-        _diagnostics << "[KRV APP] single-copy lock in " << path_to_utf8(_app_data_dir) << " is held by process " << pid
-                     << ", which does not answer; starting without the lock\n"
-                     << std::flush;
+        _log.line("single-copy lock in " + path_to_utf8(_app_data_dir) + " is held by process " + std::to_string(pid) +
+                  ", which does not answer; starting without the lock");
         return Start::unguarded;
     }
     const char* reason = _lock.error() == QLockFile::PermissionError ? "no permission to write there"
                                                                      : "the lock file cannot be written";
-    _diagnostics << "[KRV APP] single-copy lock not made in " << path_to_utf8(_app_data_dir) << " (" << reason
-                 << "); starting without the lock\n"
-                 << std::flush;
+    _log.line("single-copy lock not made in " + path_to_utf8(_app_data_dir) + " (" + reason +
+              "); starting without the lock");
     return Start::unguarded;
 }
 
@@ -89,9 +87,7 @@ void SingleInstance::_listen() {
     // This copy holds the lock, so a socket of this name was left by a copy that died.
     QLocalServer::removeServer(_server_name);
     if (!_server->listen(_server_name)) {
-        _diagnostics << "[KRV APP] later starts cannot reach this copy: " << _server->errorString().toStdString()
-                     << '\n'
-                     << std::flush;
+        _log.line("later starts cannot reach this copy: " + _server->errorString().toStdString());
         return;
     }
     QObject::connect(_server.get(), &QLocalServer::newConnection, [this] {
@@ -109,7 +105,7 @@ void SingleInstance::_answer(QLocalSocket* socket) {
         if (!socket->canReadLine()) return;
         const bool wanted = socket->readLine() == BRING_FORWARD_REQUEST;
         if (wanted) {
-            _diagnostics << "[KRV APP] another start asked this copy to bring its window forward\n" << std::flush;
+            _log.line("another start asked this copy to bring its window forward");
             socket->write(BRING_FORWARD_ANSWER);
         }
         socket->disconnectFromServer();

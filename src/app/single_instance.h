@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
+
+#include "core/log.h"
 
 namespace krv {
 
@@ -26,7 +27,7 @@ public:
         unguarded,        // the lock could not be made (read-only folder, full disk): run anyway
     };
 
-    SingleInstance(std::filesystem::path app_data_dir, std::ostream& diagnostics);
+    SingleInstance(std::filesystem::path app_data_dir, const Log& diagnostics);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -44,7 +45,7 @@ private:
     bool _ask_running_copy(long long pid);
 
     std::filesystem::path _app_data_dir;
-    std::ostream& _diagnostics;
+    Log _log;
     QString _server_name;
     QLockFile _lock;
     std::unique_ptr<QLocalServer> _server;

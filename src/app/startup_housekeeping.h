@@ -1,7 +1,6 @@
 #pragma once
-#include <ostream>
-
 #include "core/app_paths.h"
+#include "core/log.h"
 #include "speech/voxora_loader.h"
 #include "triggers/gift_catalogue.h"
 
@@ -13,8 +12,8 @@ namespace krv {
 class StartupHousekeeping {
 public:
     // speech_temp_dir: where the voice's temporary MP3 files go.
-    StartupHousekeeping(const AppPaths& paths, std::ostream& diagnostics, std::filesystem::path speech_temp_dir)
-        : _paths(paths), _diagnostics(diagnostics), _speech_temp_dir(std::move(speech_temp_dir)) {}
+    StartupHousekeeping(const AppPaths& paths, Log diagnostics, std::filesystem::path speech_temp_dir)
+        : _paths(paths), _diagnostics(std::move(diagnostics)), _speech_temp_dir(std::move(speech_temp_dir)) {}
 
     // Removes what writes killed half way left behind, our own temporaries only: those of the
     // saved files, of sound copies and received sounds in the user sound folder, and the
@@ -25,7 +24,7 @@ public:
 
 private:
     const AppPaths& _paths;
-    std::ostream& _diagnostics;
+    Log _diagnostics;
     std::filesystem::path _speech_temp_dir;
 };
 

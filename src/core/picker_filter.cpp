@@ -1,35 +1,19 @@
 #include "core/picker_filter.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 
 #include "core/text_fold.h"
+#include "core/unicode_lower.h"
 
 namespace krv {
 
-std::string picker_lower(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    bool ascii = is_ascii(text);
-    if (ascii) {
-        // The common case (key names, most file names) without decoding.
-        for (char c : text) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-        return out;
-    }
-    for (char32_t cp : utf8_decode(text)) {
-        utf8_append(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp))));
-    }
-    return out;
-}
-
 std::string picker_filter_text(std::string_view entry_text) {
-    return picker_lower(trim(entry_text));
+    return unicode_lower(trim(entry_text));
 }
 
 PickerChoices::PickerChoices(std::vector<std::string> texts) : _texts(std::move(texts)) {
     _lowered.reserve(_texts.size());
-    for (const auto& t : _texts) _lowered.push_back(picker_lower(t));
+    for (const auto& t : _texts) _lowered.push_back(unicode_lower(t));
 }
 
 std::vector<std::size_t> PickerChoices::matching(std::string_view filter_text) const {

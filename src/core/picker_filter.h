@@ -8,9 +8,6 @@
 
 namespace krv {
 
-// Lower case by the default Unicode mapping, not the Turkish one: "I" becomes "i".
-std::string picker_lower(std::string_view text);
-
 // What a picker filters with: the search entry's text, trimmed at both ends, lower-cased.
 std::string picker_filter_text(std::string_view entry_text);
 

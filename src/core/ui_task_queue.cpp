@@ -1,38 +1,10 @@
 #include "core/ui_task_queue.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <exception>
-#include <memory>
-#include <ostream>
 #include <string>
-#include <typeinfo>
 
 namespace krv {
 
-namespace {
-
-std::string demangle(const char* name) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
-    return (status == 0 && out) ? std::string(out.get()) : std::string(name);
-}
-
-}  // namespace
-
-std::string describe_current_exception() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return demangle(typeid(e).name()) + ": " + e.what();
-    } catch (...) {
-        const std::type_info* type = abi::__cxa_current_exception_type();
-        return (type ? demangle(type->name()) : std::string("unknown")) + ": ";
-    }
-}
-
-UiTaskQueue::UiTaskQueue(std::ostream& diagnostics) : _diagnostics(diagnostics) {}
+UiTaskQueue::UiTaskQueue(const Log& diagnostics) : _log(diagnostics.area("KRV UI")) {}
 
 void UiTaskQueue::post_ui(std::function<void()> task) {
     if (_closing.load() || !task) return;
@@ -46,7 +18,8 @@ void UiTaskQueue::post_ui(std::function<void()> task) {
             _wake();
         }
     } catch (...) {
-        // A task that cannot be queued is dropped (a failed wake-up leaves it to the timed pass).
+        // Dropped (a failed wake-up leaves it to the timed pass); posting never throws.
+        _log.swallowed("a posted task was dropped");
     }
 }
 
@@ -74,7 +47,7 @@ std::size_t UiTaskQueue::drain_pass() {
         try {
             task();
         } catch (...) {
-            _diagnostics << "[KRV UI] " << describe_current_exception() << std::endl;
+            _log.line(describe_current_exception());
         }
     }
     return batch.size();

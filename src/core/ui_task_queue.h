@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <iosfwd>
 #include <mutex>
+
+#include "core/log.h"
 
 namespace krv {
 
@@ -24,8 +25,8 @@ public:
     static constexpr std::size_t MAX_TASKS_PER_PASS = 200;
     static constexpr int PASS_INTERVAL_MS = 25;
 
-    // diagnostics: where a failing task's "[KRV UI] ..." line goes (standard output in the program).
-    explicit UiTaskQueue(std::ostream& diagnostics);
+    // diagnostics: where a failing task's "[KRV UI] {type}: {text}" line goes.
+    explicit UiTaskQueue(const Log& diagnostics);
 
     // Drops the task once close() has been called; never throws.
     void post_ui(std::function<void()> task) override;
@@ -43,15 +44,12 @@ public:
     std::size_t size() const;
 
 private:
-    std::ostream& _diagnostics;
+    Log _log;
     mutable std::mutex _mutex;
     std::deque<std::function<void()>> _tasks;
     std::function<void()> _wake;  // guarded by _mutex
     bool _wake_pending = false;   // guarded by _mutex: a pass is scheduled and has not begun
     std::atomic<bool> _closing{false};
 };
-
-// "[KRV UI] {type}: {text}" for the exception being handled (call inside a catch block).
-std::string describe_current_exception();
 
 }  // namespace krv

@@ -74,8 +74,8 @@ fs::path find_live_bridge_dir(const fs::path& program_dir) {
     return {};
 }
 
-BridgeProcess::BridgeProcess(BridgeLaunch launch, std::ostream& diag)
-    : _launch(std::move(launch)), _token(new_token()), _out(diag) {}
+BridgeProcess::BridgeProcess(BridgeLaunch launch, const Log& diag)
+    : _launch(std::move(launch)), _token(new_token()), _log(diag.area("KRV BRIDGE")), _raw(diag.area({})) {}
 
 BridgeProcess::~BridgeProcess() {
     stop();
@@ -111,10 +111,7 @@ void BridgeProcess::stop() {
 }
 
 void BridgeProcess::_start_locked(std::unique_lock<std::mutex>& lock) {
-    auto diag = [this](const std::string& line) {
-        std::lock_guard out(_diag_mutex);
-        _out << PREFIX << line << "\n" << std::flush;
-    };
+    auto diag = [this](const std::string& line) { _log.line(line); };
     std::error_code ec;
     if (_launch.bridge_dir.empty() || !fs::is_regular_file(main_script(_launch.bridge_dir), ec)) {
         diag("the live bridge is not installed (no src/main.js found)");
@@ -160,11 +157,10 @@ void BridgeProcess::_read_output(const std::function<long(char*, std::size_t)>& 
                 _changed.notify_all();
             }
         }
-        std::lock_guard out(_diag_mutex);
         if (line.rfind(PREFIX, 0) == 0)
-            _out << line << "\n" << std::flush;
+            _raw.line(line);
         else
-            _out << PREFIX << line << "\n" << std::flush;
+            _log.line(line);
     };
     for (;;) {
         const long n = read_some(buf, sizeof buf);
@@ -300,8 +296,7 @@ void BridgeProcess::_spawn_locked(const fs::path& node, const std::vector<std::s
     if (rc != 0) {
         ::close(in_pipe[1]);
         ::close(out_pipe[0]);
-        std::lock_guard out(_diag_mutex);
-        _out << PREFIX << "could not start " << node.string() << ": " << std::strerror(rc) << "\n" << std::flush;
+        _log.line("could not start " + node.string() + ": " + std::strerror(rc));
         throw ClientUnavailable(NODE_MISSING);
     }
     _pid = pid;

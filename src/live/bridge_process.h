@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/log.h"
+#include "core/log.h"
 #include "live/live_client.h"
 
 namespace krv::live {
@@ -55,7 +57,7 @@ std::filesystem::path find_node(const BridgeLaunch& launch);
 // through its environment (KRV_BRIDGE_TOKEN), never its command line.
 class BridgeProcess {
 public:
-    BridgeProcess(BridgeLaunch launch, std::ostream& diag);
+    BridgeProcess(BridgeLaunch launch, const Log& diag);
     ~BridgeProcess();
     BridgeProcess(const BridgeProcess&) = delete;
     BridgeProcess& operator=(const BridgeProcess&) = delete;
@@ -84,7 +86,8 @@ private:
 
     BridgeLaunch _launch;
     const std::string _token;
-    std::ostream& _out;
+    Log _log;
+    Log _raw;  // lines that already carry the prefix
     std::mutex _mutex;
     std::condition_variable _changed;
 #ifdef _WIN32
@@ -100,7 +103,6 @@ private:
     bool _output_closed = false;
     bool _starting = false;
     std::optional<int> _exit_code;
-    std::mutex _diag_mutex;
 };
 
 }  // namespace krv::live

@@ -91,8 +91,7 @@ bool BridgeProcess::_child_running_locked() {
 void BridgeProcess::_spawn_locked(const fs::path& node, const std::vector<std::string>& args) {
     using namespace bridge;
     auto fail = [&](const std::string& why, const char* text) {
-        std::lock_guard out(_diag_mutex);
-        _out << PREFIX << "could not start " << path_to_utf8(node) << ": " << why << "\n" << std::flush;
+        _log.line("could not start " + path_to_utf8(node) + ": " + why);
         throw ClientUnavailable(text);
     };
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "core/text_fold.h"
+#include "core/unicode_lower.h"
 #include "live/event_identity.h"
 #include "state/setting_keys.h"
 
@@ -55,14 +56,6 @@ std::optional<CountTail> find_count_tail(const std::vector<char32_t>& cps) {
     return tail;
 }
 
-std::string lower(std::string_view text) {
-    std::string out;
-    for (char32_t cp : utf8_decode(text)) {
-        utf8_append(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp))));
-    }
-    return out;
-}
-
 bool setting_truthy(const Json& v) {
     if (v.is_boolean()) return v.get<bool>();
     if (v.is_number()) return v.get<double>() != 0.0;
@@ -94,9 +87,10 @@ std::optional<GiftAnnouncement> _parse_gift_from_comment(std::string_view text, 
         const std::vector<std::string> listed = gifts.names_by_norm(norm);
         if (!listed.empty()) return GiftAnnouncement{listed.front().empty() ? name : listed.front(), count};
     }
-    const std::string typed = lower(name);
+    const std::string typed = unicode_lower(name);
     for (const std::string& entry_name : gifts.entry_names()) {
-        if (lower(trim(entry_name)) == typed) return GiftAnnouncement{entry_name.empty() ? name : entry_name, count};
+        if (unicode_lower(trim(entry_name)) == typed)
+            return GiftAnnouncement{entry_name.empty() ? name : entry_name, count};
     }
     return std::nullopt;
 }

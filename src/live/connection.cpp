@@ -19,7 +19,7 @@ constexpr const char* TIMEOUT_MESSAGE = "Bağlantı zaman aşımına uğradı.";
 
 LiveConnection::LiveConnection(ClientFactory& clients, Scheduler& scheduler, UiPoster& ui, StateStore& state,
                                Notices& notices, EventLogs& logs, EventIntake& intake, ConnectionHooks hooks,
-                               std::ostream& diagnostics)
+                               const Log& diagnostics)
     : _clients(clients),
       _scheduler(scheduler),
       _ui(ui),
@@ -28,7 +28,7 @@ LiveConnection::LiveConnection(ClientFactory& clients, Scheduler& scheduler, UiP
       _logs(logs),
       _intake(intake),
       _hooks(std::move(hooks)),
-      _diagnostics(diagnostics) {}
+      _log(diagnostics.area("KRV LIVE")) {}
 
 LiveConnection::~LiveConnection() {
     _manual_stop.store(true);
@@ -73,7 +73,7 @@ void LiveConnection::start_connection(const std::string& typed_name) {
         return;
     }
     _state.set_setting(setting_key::TIKTOK_USERNAME, user_name);
-    if (!_state.save_state()) _diagnostics << "[KRV LIVE] state file not saved after the user name change\n";
+    if (!_state.save_state()) _log.line("state file not saved after the user name change");
 
     if (_hooks.stop_all_runtime) _hooks.stop_all_runtime();
     _intake.reset();
@@ -89,8 +89,9 @@ void LiveConnection::start_connection(const std::string& typed_name) {
         // An older attempt's time-out would be ignored anyway; only one stays pending.
         std::lock_guard lock(_timeout_lock);
         if (_timeout_timer != 0) _scheduler.cancel(_timeout_timer);
-        _timeout_timer = _scheduler.schedule(
-            CONNECT_TIMEOUT_S, [this, attempt] { _post_if_current(attempt, [this, attempt] { _connect_timeout(attempt); }); });
+        _timeout_timer = _scheduler.schedule(CONNECT_TIMEOUT_S, [this, attempt] {
+            _post_if_current(attempt, [this, attempt] { _connect_timeout(attempt); });
+        });
     }
     _join_finished_runners(false);
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -109,6 +110,7 @@ void LiveConnection::stop_connection(bool user_initiated) {
         _show(ConnectionSituation::stopped);
     } catch (...) {
         // The display may be gone mid-rebuild; a stop must still count.
+        _log.swallowed("the stopped state was not shown");
     }
 }
 
@@ -140,10 +142,12 @@ void LiveConnection::stop_client(bool close_on_failure) {
     try {
         client->stop();
     } catch (...) {
+        _log.swallowed("the live client did not stop");
         if (!close_on_failure) return;
         try {
             client->close();
         } catch (...) {
+            _log.swallowed("the live client did not close");
         }
     }
 }

@@ -2,7 +2,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "core/event_logs.h"
+#include "core/log.h"
 #include "core/notices.h"
 #include "core/scheduler.h"
 #include "core/ui_task_queue.h"
@@ -53,7 +53,7 @@ inline constexpr int CONNECT_PASSES = 3;
 class LiveConnection {
 public:
     LiveConnection(ClientFactory& clients, Scheduler& scheduler, UiPoster& ui, StateStore& state, Notices& notices,
-                   EventLogs& logs, EventIntake& intake, ConnectionHooks hooks, std::ostream& diagnostics);
+                   EventLogs& logs, EventIntake& intake, ConnectionHooks hooks, const Log& diagnostics);
     // Ends the running attempt and waits for every runner to finish.
     ~LiveConnection();
     LiveConnection(const LiveConnection&) = delete;
@@ -136,7 +136,7 @@ private:
     EventLogs& _logs;
     EventIntake& _intake;
     ConnectionHooks _hooks;
-    std::ostream& _diagnostics;
+    Log _log;
     ConnectionView* _view = nullptr;
     LiveHandlers _handlers;
 

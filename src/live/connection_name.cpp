@@ -1,8 +1,7 @@
 #include "live/connection_name.h"
 
-#include <utf8proc.h>
-
 #include "core/text_fold.h"
+#include "core/unicode_lower.h"
 
 namespace krv::live {
 
@@ -23,9 +22,7 @@ std::string normalize_tiktok_username(std::string_view typed) {
 }
 
 std::vector<std::string> connection_candidates(const std::string& user_name) {
-    std::vector<char32_t> cps = utf8_decode(user_name);
-    for (auto& cp : cps) cp = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
-    std::string lower = utf8_encode(cps);
+    const std::string lower = unicode_lower(user_name);
     if (lower == user_name) return {user_name};
     return {user_name, lower};
 }

@@ -50,11 +50,11 @@ LiveConnection::TryOutcome LiveConnection::_try_connect(AttemptId attempt, const
     try {
         client = std::shared_ptr<Client>(_clients.create(candidate));
     } catch (const ClientUnavailable& e) {
-        _diagnostics << "[KRV LIVE] live client not created: " << e.what() << "\n";
+        _log.line(std::string("live client not created: ") + e.what());
         failure_message = e.what();
         return TryOutcome::failed;
     } catch (const std::exception& e) {
-        _diagnostics << "[KRV LIVE] live client not created: " << e.what() << "\n";
+        _log.line(std::string("live client not created: ") + e.what());
         return TryOutcome::failed;
     }
     if (!client) return TryOutcome::failed;
@@ -73,13 +73,14 @@ LiveConnection::TryOutcome LiveConnection::_try_connect(AttemptId attempt, const
     } catch (const LiveNotFound&) {
         return TryOutcome::not_found;
     } catch (const ClientUnavailable& e) {
-        _diagnostics << "[KRV LIVE] connection failed: " << e.what() << "\n";
+        _log.line(std::string("connection failed: ") + e.what());
         failure_message = e.what();
         return TryOutcome::failed;
     } catch (const std::exception& e) {
-        _diagnostics << "[KRV LIVE] connection failed: " << e.what() << "\n";
+        _log.line(std::string("connection failed: ") + e.what());
         return TryOutcome::failed;
     } catch (...) {
+        _log.swallowed("connection failed");
         return TryOutcome::failed;
     }
 }

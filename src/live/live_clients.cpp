@@ -25,7 +25,7 @@ private:
 };
 }  // namespace
 
-LiveClients::LiveClients(const ServiceSettings& settings, const std::filesystem::path& program_dir, std::ostream& diag)
+LiveClients::LiveClients(const ServiceSettings& settings, const std::filesystem::path& program_dir, const Log& diag)
     : _live_url(settings.live_url), _out(diag), _options{.ca_bundle = settings.ca_bundle} {
     if (settings.uses_live_bridge()) {
         _bridge = std::make_unique<BridgeProcess>(

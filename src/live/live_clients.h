@@ -14,7 +14,7 @@ namespace krv::live {
 // address LIVE_BRIDGE_ADDRESS means the live bridge, started as a child on first need.
 class LiveClients : public ClientFactory {
 public:
-    LiveClients(const ServiceSettings& settings, const std::filesystem::path& program_dir, std::ostream& diag);
+    LiveClients(const ServiceSettings& settings, const std::filesystem::path& program_dir, const Log& diag);
     ~LiveClients() override;
 
     // Throws ClientUnavailable when the bridge cannot be started.
@@ -25,7 +25,7 @@ public:
 
 private:
     std::string _live_url;
-    std::ostream& _out;
+    Log _out;
     RelayOptions _options;
     std::unique_ptr<BridgeProcess> _bridge;
 };

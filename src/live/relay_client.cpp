@@ -17,9 +17,11 @@
 #include <chrono>
 #include <functional>
 
+#include "core/ascii_text.h"
 #include "core/json_read.h"
+#include "core/loopback_host.h"
 #include "core/ui_task_queue.h"
-#include "live/system_trust.h"
+#include "core/system_trust.h"
 
 namespace krv::live {
 
@@ -44,13 +46,6 @@ constexpr std::array<std::pair<EventKind, std::string_view>, 8> KIND_NAMES = {{
 // Texts taken from a frame are cut before they reach a diagnostic line.
 std::string quoted_short(std::string_view s) {
     return "'" + std::string(s.substr(0, 40)) + "'";
-}
-
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 bool is_port(std::string_view p) {
@@ -203,13 +198,6 @@ asio::awaitable<void> run_session(SessionContext& ctx) {
 
 }  // namespace
 
-bool is_loopback_host(std::string_view host) {
-    if (lower_ascii(host) == "localhost") return true;
-    beast::error_code ec;
-    auto address = asio::ip::make_address(std::string(host), ec);
-    return !ec && address.is_loopback();
-}
-
 std::string percent_encode_segment(std::string_view s) {
     static constexpr char HEX[] = "0123456789ABCDEF";
     std::string out;
@@ -230,7 +218,7 @@ std::string percent_encode_segment(std::string_view s) {
 
 RelayEndpoint RelayEndpoint::for_room(std::string_view base_url, std::string_view unique_id) {
     RelayEndpoint ep;
-    std::string lowered = lower_ascii(base_url.substr(0, 6));
+    std::string lowered = ascii_lower(base_url.substr(0, 6));
     std::string_view rest;
     if (lowered.rfind("wss://", 0) == 0) {
         ep.tls = true;
@@ -339,8 +327,11 @@ std::optional<RelayMessage> parse_relay_message(std::string_view frame, std::str
     return m;
 }
 
-RelayClient::RelayClient(std::string base_url, std::string unique_id, std::ostream& diag, RelayOptions options)
-    : _base_url(std::move(base_url)), _unique_id(std::move(unique_id)), _out(diag), _options(std::move(options)) {}
+RelayClient::RelayClient(std::string base_url, std::string unique_id, const Log& diag, RelayOptions options)
+    : _base_url(std::move(base_url)),
+      _unique_id(std::move(unique_id)),
+      _log(diag.area("KRV LIVE")),
+      _options(std::move(options)) {}
 
 RelayClient::~RelayClient() {
     stop();
@@ -351,8 +342,7 @@ void RelayClient::on(EventKind kind, EventHandler handler) {
 }
 
 void RelayClient::_diag(const std::string& line) {
-    std::lock_guard lock(_diag_mutex);
-    _out << "[KRV LIVE] " << line << '\n' << std::flush;
+    _log.line(line);
 }
 
 void RelayClient::_dispatch(EventKind kind, const Value& event) {
@@ -397,14 +387,14 @@ void RelayClient::stop() {
     if (_running) _running->stop();
 }
 
-RelayClientFactory::RelayClientFactory(std::string base_url, std::ostream& diag, RelayOptions options)
-    : _base_url(std::move(base_url)), _out(diag), _options(std::move(options)) {}
+RelayClientFactory::RelayClientFactory(std::string base_url, Log diag, RelayOptions options)
+    : _base_url(std::move(base_url)), _log(std::move(diag)), _options(std::move(options)) {}
 
-RelayClientFactory::RelayClientFactory(const ServiceSettings& settings, std::ostream& diag)
+RelayClientFactory::RelayClientFactory(const ServiceSettings& settings, const Log& diag)
     : RelayClientFactory(settings.live_url, diag, RelayOptions{.ca_bundle = settings.ca_bundle}) {}
 
 std::unique_ptr<Client> RelayClientFactory::create(const std::string& unique_id) {
-    return std::make_unique<RelayClient>(_base_url, unique_id, _out, _options);
+    return std::make_unique<RelayClient>(_base_url, unique_id, _log, _options);
 }
 
 }  // namespace krv::live

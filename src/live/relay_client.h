@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/log.h"
 #include "core/service_settings.h"
 #include "live/live_client.h"
 #include "live/value_json.h"
@@ -31,7 +32,6 @@ struct RelayEndpoint {
     static RelayEndpoint for_room(std::string_view base_url, std::string_view unique_id);
 };
 
-bool is_loopback_host(std::string_view host);
 // Percent-encodes every byte except the unreserved characters, so a name stays one path segment.
 std::string percent_encode_segment(std::string_view s);
 
@@ -78,7 +78,7 @@ struct RelayOptions {
 // Diagnostics go to `diag`, one line each, prefixed "[KRV LIVE] ".
 class RelayClient : public Client {
 public:
-    RelayClient(std::string base_url, std::string unique_id, std::ostream& diag, RelayOptions options = {});
+    RelayClient(std::string base_url, std::string unique_id, const Log& diag, RelayOptions options = {});
     ~RelayClient() override;
 
     void on(EventKind kind, EventHandler handler) override;
@@ -94,27 +94,26 @@ private:
 
     std::string _base_url;
     std::string _unique_id;
-    std::ostream& _out;
+    Log _log;
     RelayOptions _options;
     std::map<EventKind, EventHandler> _handlers;  // registered before connect()
 
     std::mutex _run_mutex;  // guards _stop_requested and _running
     bool _stop_requested = false;
     boost::asio::io_context* _running = nullptr;
-    std::mutex _diag_mutex;
 };
 
 // Makes relay clients for the configured base address (ServiceSettings::live_url).
 class RelayClientFactory : public ClientFactory {
 public:
-    RelayClientFactory(std::string base_url, std::ostream& diag, RelayOptions options = {});
+    RelayClientFactory(std::string base_url, Log diag, RelayOptions options = {});
     // The program's factory: live_url and ca_bundle of the service settings.
-    RelayClientFactory(const ServiceSettings& settings, std::ostream& diag);
+    RelayClientFactory(const ServiceSettings& settings, const Log& diag);
     std::unique_ptr<Client> create(const std::string& unique_id) override;
 
 private:
     std::string _base_url;
-    std::ostream& _out;
+    Log _log;
     RelayOptions _options;
 };
 

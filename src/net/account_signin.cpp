@@ -46,12 +46,12 @@ std::string form_encode(std::initializer_list<std::pair<std::string_view, std::s
 }
 
 AccountSignin::AccountSignin(HttpClient& shared_http, SigninSettings settings, std::filesystem::path signin_file,
-                             platform::DataProtector* protector, std::ostream& diagnostics)
+                             platform::DataProtector* protector, const Log& diagnostics)
     : _http(shared_http),
       _settings(std::move(settings)),
       _signin_file(std::move(signin_file)),
       _protector(protector),
-      _diagnostics(diagnostics) {}
+      _log(diagnostics.area("KRV AUTH")) {}
 
 bool AccountSignin::php_login(std::string_view email, std::string_view password, bool save) {
     const std::string address = normalize_email(email);
@@ -78,11 +78,11 @@ bool AccountSignin::php_login(std::string_view email, std::string_view password,
 
 bool AccountSignin::save_credentials(std::string_view email, std::string_view password) {
     if (!_protector) {
-        _diagnostics << "[KRV AUTH] sign-in not remembered: no password protection available\n";
+        _log.line("sign-in not remembered: no password protection available");
         return false;
     }
     if (!write_signin_file(_signin_file, normalize_email(email), password, *_protector)) {
-        _diagnostics << "[KRV AUTH] sign-in not remembered: cannot write " << path_to_utf8(_signin_file) << "\n";
+        _log.line("sign-in not remembered: cannot write " + path_to_utf8(_signin_file));
         return false;
     }
     return true;
@@ -93,7 +93,7 @@ bool AccountSignin::check_auto_login() {
     if (!stored) return false;
     // A clear password must not stay on disk a moment longer than needed.
     if (stored->held_in_clear && !save_credentials(stored->email, stored->password))
-        _diagnostics << "[KRV AUTH] sign-in file still holds a clear password\n";
+        _log.line("sign-in file still holds a clear password");
     return php_login(stored->email, stored->password, /*save=*/false);
 }
 

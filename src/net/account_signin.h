@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/log.h"
 #include "net/http_client.h"
 #include "platform/protect.h"
 
@@ -25,7 +26,7 @@ class AccountSignin {
 public:
     // protector may be null when the machine offers no protection: nothing is remembered then.
     AccountSignin(HttpClient& shared_http, SigninSettings settings, std::filesystem::path signin_file,
-                  platform::DataProtector* protector, std::ostream& diagnostics);
+                  platform::DataProtector* protector, const Log& diagnostics);
 
     // Signs in; on success sets user_email and, with save, remembers the sign-in.
     bool php_login(std::string_view email, std::string_view password, bool save = true);
@@ -45,7 +46,7 @@ private:
     SigninSettings _settings;
     std::filesystem::path _signin_file;
     platform::DataProtector* _protector;
-    std::ostream& _diagnostics;
+    Log _log;
     mutable std::mutex _email_mutex;  // profile sharing reads the address from its worker
     std::string _user_email;
 };

@@ -1,10 +1,9 @@
 #include "net/email_mask.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 
 #include "core/text_fold.h"
+#include "core/unicode_lower.h"
 
 namespace krv::net {
 
@@ -27,10 +26,7 @@ std::string mask_email(std::string_view address) {
 }
 
 std::string normalize_email(std::string_view address) {
-    std::string out;
-    for (char32_t cp : utf8_decode(trim(address)))
-        utf8_append(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp))));
-    return out;
+    return unicode_lower(trim(address));
 }
 
 }  // namespace krv::net

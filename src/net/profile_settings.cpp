@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/text_fold.h"
+#include "core/voice_name.h"
 #include "net/profile_payload.h"
 #include "net/profile_values.h"
 #include "state/blocked_terms.h"

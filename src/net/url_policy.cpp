@@ -2,14 +2,10 @@
 
 #include <curl/curl.h>
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#endif
-
 #include <memory>
+
+#include "core/ascii_text.h"
+#include "core/loopback_host.h"
 
 namespace krv::net {
 namespace {
@@ -23,13 +19,6 @@ std::string url_part(CURLU* u, CURLUPart part) {
     if (curl_url_get(u, part, &value, 0) != CURLUE_OK || !value) return {};
     std::string out(value);
     curl_free(value);
-    return out;
-}
-
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
@@ -52,17 +41,6 @@ std::string origin_of(std::string_view url) {
 bool same_origin(std::string_view a, std::string_view b) {
     const std::string origin = origin_of(a);
     return !origin.empty() && origin == origin_of(b);
-}
-
-bool is_loopback_host(std::string_view host_in) {
-    std::string host = ascii_lower(host_in);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    if (host == "localhost") return true;
-    in_addr v4{};
-    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
-    return false;
 }
 
 std::string url_refusal(std::string_view url) {

@@ -12,9 +12,6 @@ std::string url_refusal(std::string_view url);
 // scheme's default), compared without regard to case; false when either cannot be read.
 bool same_origin(std::string_view a, std::string_view b);
 
-// True for "localhost", 127.0.0.0/8 and ::1 (with or without brackets).
-bool is_loopback_host(std::string_view host);
-
 // base + path with exactly one "/" between them ("http://h:1" + "/a" -> "http://h:1/a").
 std::string join_url(std::string_view base, std::string_view path);
 

@@ -5,6 +5,8 @@
 #include <set>
 #include <thread>
 
+#include "core/ascii_text.h"
+
 namespace krv {
 
 namespace {
@@ -88,9 +90,7 @@ std::string key_vocabulary_name(std::string_view name) {
         names.insert(names.end(), MODIFIER_KEYS.begin(), MODIFIER_KEYS.end());
         return std::set<std::string, std::less<>>(names.begin(), names.end());
     }();
-    std::string lower(name);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = ascii_lower(name);
     return VOCABULARY.contains(lower) ? lower : std::string{};
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 #include <functional>
-#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/log.h"
 
 namespace krv {
 
@@ -45,7 +46,6 @@ std::string key_vocabulary_name(std::string_view name);
 
 // XTest on Linux (display_name empty: $DISPLAY), SendInput on Windows, else a simulator
 // that is never available. Diagnostic lines go to `diagnostics`.
-std::unique_ptr<KeyboardSimulator> make_system_keyboard(std::ostream& diagnostics,
-                                                        const std::string& display_name = {});
+std::unique_ptr<KeyboardSimulator> make_system_keyboard(const Log& diagnostics, const std::string& display_name = {});
 
 }  // namespace krv

@@ -2,7 +2,7 @@
 
 namespace krv {
 
-std::unique_ptr<KeyboardSimulator> make_system_keyboard(std::ostream& diagnostics, const std::string& display_name) {
+std::unique_ptr<KeyboardSimulator> make_system_keyboard(const Log& diagnostics, const std::string& display_name) {
 #ifdef _WIN32
     (void)display_name;
     return std::make_unique<WindowsKeyboard>(diagnostics);

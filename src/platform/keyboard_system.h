@@ -46,14 +46,14 @@ private:
 // the key vocabulary is pressed, in any ASCII case; any other name is refused.
 class WindowsKeyboard final : public KeyboardSimulator {
 public:
-    explicit WindowsKeyboard(std::ostream& diagnostics) : _diagnostics(diagnostics) {}
+    explicit WindowsKeyboard(const Log& diagnostics) : _log(diagnostics.area("KRV KEYS")) {}
     bool available() const override { return true; }
     bool key_down(const std::string& name) override { return _send(name, true); }
     bool key_up(const std::string& name) override { return _send(name, false); }
 
 private:
     bool _send(const std::string& name, bool press);
-    std::ostream& _diagnostics;
+    Log _log;
 };
 #endif
 

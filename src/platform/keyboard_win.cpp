@@ -59,8 +59,8 @@ bool WindowsKeyboard::_send(const std::string& name, bool press) {
     UINT sent = SendInput(1, &input, sizeof(INPUT));
     if (sent < 1) {
         // Windows blocks input into windows of a higher integrity level (an elevated game).
-        _diagnostics << "[KRV KEYS] SendInput inserted " << sent << " of 1 events for '" << name << "' (error "
-                     << GetLastError() << ")" << std::endl;
+        _log.line("SendInput inserted " + std::to_string(sent) + " of 1 events for '" + name + "' (error " +
+                  std::to_string(GetLastError()) + ")");
         return false;
     }
     return true;

@@ -3,7 +3,6 @@
 #include <sodium.h>
 
 #include <cstdlib>
-#include <ostream>
 
 #include "core/utf8_path.h"
 
@@ -49,15 +48,16 @@ std::optional<std::string> SecretboxProtector::unprotect(std::string_view sealed
 }
 
 std::unique_ptr<DataProtector> make_user_data_protector(const std::filesystem::path& app_data_dir,
-                                                        std::ostream& diagnostics) {
+                                                        const Log& diagnostics) {
+    const Log log = diagnostics.area("KRV AUTH");
 #ifdef _WIN32
     (void)app_data_dir;
     auto dpapi = make_dpapi_protector();
-    diagnostics << "[KRV AUTH] password protection: " << dpapi->description() << "\n";
+    log.line("password protection: " + dpapi->description());
     return dpapi;
 #else
     if (sodium_init() < 0) {
-        diagnostics << "[KRV AUTH] password protection unavailable: crypto library failed to start\n";
+        log.line("password protection unavailable: crypto library failed to start");
         return nullptr;
     }
     // Without a session bus the Secret Service cannot answer; asking would only wait.
@@ -66,7 +66,7 @@ std::unique_ptr<DataProtector> make_user_data_protector(const std::filesystem::p
         if (auto key = load_or_create_secret_service_key()) {
             auto p = std::make_unique<SecretboxProtector>(KEY_SOURCE_SECRET_SERVICE, *key, "Secret Service key");
             sodium_memzero(key->data(), key->size());
-            diagnostics << "[KRV AUTH] password protection: " << p->description() << "\n";
+            log.line("password protection: " + p->description());
             return p;
         }
     }
@@ -75,10 +75,10 @@ std::unique_ptr<DataProtector> make_user_data_protector(const std::filesystem::p
         auto p = std::make_unique<SecretboxProtector>(KEY_SOURCE_FILE, *key,
                                                       "per-user key file " + path_to_utf8(key_file) + " (0600)");
         sodium_memzero(key->data(), key->size());
-        diagnostics << "[KRV AUTH] password protection: " << p->description() << "\n";
+        log.line("password protection: " + p->description());
         return p;
     }
-    diagnostics << "[KRV AUTH] password protection unavailable: cannot use " << path_to_utf8(key_file) << "\n";
+    log.line("password protection unavailable: cannot use " + path_to_utf8(key_file));
     return nullptr;
 #endif
 }

@@ -1,11 +1,12 @@
 #pragma once
 #include <array>
 #include <filesystem>
-#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/log.h"
 
 namespace krv::platform {
 
@@ -55,6 +56,6 @@ std::optional<SecretKey> load_or_create_secret_service_key();
 // Service when it answers, else the key file in app_data_dir. Writes one diagnostic line
 // "[KRV AUTH] ..." naming the protection in use. nullptr only when none can be set up.
 std::unique_ptr<DataProtector> make_user_data_protector(const std::filesystem::path& app_data_dir,
-                                                        std::ostream& diagnostics);
+                                                        const Log& diagnostics);
 
 }  // namespace krv::platform

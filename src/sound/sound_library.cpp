@@ -4,9 +4,8 @@
 #include <system_error>
 #include <unordered_set>
 
-#include <utf8proc.h>
-
 #include "core/text_fold.h"
+#include "core/unicode_lower.h"
 #include "core/utf8_path.h"
 #include "sound/sound_names.h"
 #include "state/records.h"
@@ -33,15 +32,6 @@ bool is_existing_dir(const fs::path& path) {
 bool is_bare_name(const std::string& name) {
     const fs::path path(name);
     return !name.empty() && path.filename() == path && name != "." && name != "..";
-}
-
-// The sort key: the name in lower case (Unicode, not only ASCII, so "Şelale" sorts with "şelale").
-std::string lower_case(const std::string& name) {
-    std::string out;
-    for (char32_t cp : utf8_decode(name)) {
-        utf8_append(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp))));
-    }
-    return out;
 }
 
 }  // namespace
@@ -101,7 +91,7 @@ std::vector<std::string> SoundLibrary::get_sound_files() const {
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
             std::string name = path_to_utf8(it->path().filename());
             if (!is_accepted_sound_name(name) || !seen.insert(name).second) continue;
-            found.push_back({lower_case(name), std::move(name)});
+            found.push_back({unicode_lower(name), std::move(name)});  // "Şelale" sorts with "şelale"
         }
     }
     if (found.empty()) return {NO_SOUND};

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/ascii_text.h"
 #include "core/utf8_path.h"
 #include "state/records.h"
 
@@ -14,14 +15,6 @@ bool ends_with_folded(std::string_view name, std::string_view suffix) {
 }
 
 }  // namespace
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 bool is_accepted_sound_name(std::string_view name) {
     // ".mp3.mpeg" ends in ".mpeg", so it needs no test of its own.

@@ -8,9 +8,6 @@ namespace krv::sound {
 inline constexpr const char* SOUND_PACK_FOLDER = "KRV vantro sesler";
 inline constexpr const char* SOUND_EFFECTS_FOLDER = "ses-efektler";
 
-// ASCII lower case: file extensions are compared without regard to case.
-std::string ascii_lower(std::string_view text);
-
 // The file's extension (after the last dot of its name), lower-cased: "a.MP3" -> ".mp3".
 std::string lower_extension(const std::filesystem::path& path);
 

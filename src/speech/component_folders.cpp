@@ -23,14 +23,10 @@ fs::path voxora_update_tool(const AppPaths& paths) {
     return beside;
 }
 
-void report_voice_component(std::ostream& out, const VoxoraComponent& voxora) {
-    out << "[KRV APP] voice component: ";
-    if (voxora.present()) {
-        out << voxora.version_text() << " from " << voxora.loaded_folder().string();
-    } else {
-        out << "not found";
-    }
-    out << '\n' << std::flush;
+void report_voice_component(const Log& diagnostics, const VoxoraComponent& voxora) {
+    diagnostics.area("KRV APP").line(
+        "voice component: " +
+        (voxora.present() ? voxora.version_text() + " from " + voxora.loaded_folder().string() : "not found"));
 }
 
 }  // namespace krv::speech

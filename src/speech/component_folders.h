@@ -1,9 +1,9 @@
 #pragma once
 #include <filesystem>
-#include <ostream>
 #include <vector>
 
 #include "core/app_paths.h"
+#include "core/log.h"
 
 namespace krv::speech {
 
@@ -23,6 +23,6 @@ class VoxoraComponent;
 
 // Start-up diagnostic line on the loaded copy: "[KRV APP] voice component: {version} from
 // {folder}", or "[KRV APP] voice component: not found".
-void report_voice_component(std::ostream& out, const VoxoraComponent& voxora);
+void report_voice_component(const Log& diagnostics, const VoxoraComponent& voxora);
 
 }  // namespace krv::speech

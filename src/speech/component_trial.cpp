@@ -23,12 +23,11 @@ void reject_new_copy(const fs::path& folder, const std::string& sha256) {
 
 }  // namespace
 
-bool recover_interrupted_trial(const fs::path& folder, std::ostream& diagnostics) {
+bool recover_interrupted_trial(const fs::path& folder, const Log& diagnostics) {
     const fs::path mark = folder / TRIAL_MARK_FILE;
     const auto sha256 = read_file_bytes(mark);
     if (!sha256) return false;
-    diagnostics << "[KRV TTS] voxora'nın yeni sürümü yüklenirken program kapandı; eski sürüme dönülüyor.\n"
-                << std::flush;
+    diagnostics.area("KRV TTS").line("voxora'nın yeni sürümü yüklenirken program kapandı; eski sürüme dönülüyor.");
     reject_new_copy(folder, *sha256);
     std::error_code ec;
     fs::remove(mark, ec);
@@ -40,7 +39,7 @@ bool recover_interrupted_trial(const fs::path& folder, std::ostream& diagnostics
 }
 
 std::unique_ptr<VoxoraLibrary> open_with_trial(const fs::path& folder, std::string* why, TrialOutcome& outcome,
-                                               std::ostream& diagnostics) {
+                                               const Log& diagnostics) {
     outcome = TrialOutcome::none;
     const fs::path library = voxora_library_path(folder);
     std::error_code ec;
@@ -66,7 +65,7 @@ std::unique_ptr<VoxoraLibrary> open_with_trial(const fs::path& folder, std::stri
         return loaded;
     }
     outcome = TrialOutcome::failed;
-    diagnostics << "[KRV TTS] voxora'nın yeni sürümü yüklenemedi; eski sürüme dönülüyor.\n" << std::flush;
+    diagnostics.area("KRV TTS").line("voxora'nın yeni sürümü yüklenemedi; eski sürüme dönülüyor.");
     reject_new_copy(folder, sha256);
     return VoxoraLibrary::open(folder, why);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "core/ascii_text.h"
 #include "core/text_fold.h"
 #include "core/utf8_path.h"
 #include "speech/speech_settings.h"
@@ -62,11 +62,6 @@ constexpr std::array<std::string_view, 34> TEMPORARY_ERROR_WORDS = {
 constexpr std::array<int, 5> BACKOFF_WAITS_S = {2, 4, 8, 12, 15};
 
 constexpr std::string_view MIN_VERSION_TEXT = "7.2.8";
-
-std::string ascii_lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string strip_colons_and_spaces(const std::string& text) {
     const auto first = text.find_first_not_of(": ");
@@ -170,8 +165,8 @@ void EdgeSpeechEngine::mark_edge_temporary_error(const std::string& kind, const 
         }
     }
     if (print) {
-        _ctx.diagnostics << "[KRV TTS] Edge Türkçe ses geçici olarak erişilemiyor. " << wait
-                         << " sn sonra aynı mesaj otomatik tekrar denenecek." << std::endl;
+        _ctx.diagnostics.area("KRV TTS").line("Edge Türkçe ses geçici olarak erişilemiyor. " + std::to_string(wait) +
+                                              " sn sonra aynı mesaj otomatik tekrar denenecek.");
     }
     _ctx.post_engine_status();
 }
@@ -311,7 +306,7 @@ SpeakOutcome EdgeSpeechEngine::speak_edge_blocking(const std::string& text_in, d
         std::lock_guard lock(_mutex);
         _edge_last_error = error;
     }
-    _ctx.diagnostics << "[KRV TTS] " << error << std::endl;
+    _ctx.diagnostics.area("KRV TTS").line(error);
     _ctx.post_engine_status();
     return SpeakOutcome::failed;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/voice_name.h"
 #include "speech/speech_engine.h"
 #include "speech/speech_mixer.h"
 #include "speech/speech_runtime.h"
@@ -12,7 +13,7 @@
 
 namespace krv::speech {
 
-inline constexpr const char* EDGE_VOICE = "tr-TR-EmelNeural";
+using krv::EDGE_VOICE;
 inline constexpr const char* EDGE_VOLUME = "+0%";
 inline constexpr double EDGE_CONNECT_TIMEOUT_S = 8.0;
 inline constexpr double EDGE_RECEIVE_TIMEOUT_S = 20.0;

@@ -1,10 +1,10 @@
 #pragma once
 #include <atomic>
 #include <chrono>
-#include <iosfwd>
 #include <thread>
 
 #include "core/clock.h"
+#include "core/log.h"
 #include "core/ui_task_queue.h"
 #include "state/state_store.h"
 
@@ -45,7 +45,7 @@ struct SpeechContext {
     SpeechStatusView& status;
     SpeechGeneration& generation;
     const std::atomic<bool>& app_closing;
-    std::ostream& diagnostics;
+    Log diagnostics;  // shared by the engine and the worker
 
     bool tts_enabled() const;
     double tts_volume() const;

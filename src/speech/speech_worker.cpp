@@ -114,7 +114,7 @@ bool SpeechWorker::handle_next_item() {
         const auto colon = described.find(": ");
         const std::string kind = described.substr(0, colon);
         const std::string message = colon == std::string::npos ? std::string() : described.substr(colon + 2);
-        _ctx.diagnostics << "[KRV TTS WORKER] " << kind << ": " << utf8_prefix(message, 160) << std::endl;
+        _ctx.diagnostics.area("KRV TTS WORKER").line(kind + ": " + utf8_prefix(message, 160));
     }
     _finish_item(item);
     {

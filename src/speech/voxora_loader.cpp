@@ -170,9 +170,9 @@ SynthesisResult VoxoraLibrary::synthesize(const std::string& text, const std::st
     return {false, kind[0] ? std::string(kind) : std::string("VoxoraException"), message};
 }
 
-VoxoraComponent::VoxoraComponent(std::vector<std::filesystem::path> folders, std::ostream& diagnostics,
+VoxoraComponent::VoxoraComponent(std::vector<std::filesystem::path> folders, Log diagnostics,
                                  std::filesystem::path update_folder)
-    : _folders(std::move(folders)), _diagnostics(diagnostics), _update_folder(std::move(update_folder)) {
+    : _folders(std::move(folders)), _diagnostics(std::move(diagnostics)), _update_folder(std::move(update_folder)) {
     reload();
 }
 
@@ -187,7 +187,7 @@ bool VoxoraComponent::reload() {
     for (const auto& folder : _folders) {
         // A copy others could change is not touched at all.
         if (const std::string refusal = component_folder_refusal(folder); !refusal.empty()) {
-            _diagnostics << "[KRV TTS] " << refusal << '\n' << std::flush;
+            _diagnostics.area("KRV TTS").line(refusal);
             if (_refusal_notice.empty()) _refusal_notice = refusal;
             continue;
         }
@@ -203,7 +203,7 @@ bool VoxoraComponent::reload() {
             candidate = VoxoraLibrary::open(folder, &why);
         }
         if (!candidate) {
-            if (!why.empty()) _diagnostics << "[KRV TTS] voxora yüklenemedi: " << why << '\n' << std::flush;
+            if (!why.empty()) _diagnostics.area("KRV TTS").line("voxora yüklenemedi: " + why);
             continue;
         }
         const std::string version = candidate->installed_version();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "speech/synthesizer.h"
 
 namespace krv::speech {
@@ -62,7 +63,7 @@ private:
 // installed copy under a trial mark first (component_trial.h).
 class VoxoraComponent : public Synthesizer {
 public:
-    VoxoraComponent(std::vector<std::filesystem::path> folders, std::ostream& diagnostics,
+    VoxoraComponent(std::vector<std::filesystem::path> folders, Log diagnostics,
                     std::filesystem::path update_folder = {});
 
     // Unloads the current copy and loads again from the folders; returns present().
@@ -92,7 +93,7 @@ public:
 
 private:
     std::vector<std::filesystem::path> _folders;
-    std::ostream& _diagnostics;
+    Log _diagnostics;
     std::filesystem::path _update_folder;
     std::string _rollback_notice;  // kept until a new copy passes its trial
     std::string _refusal_notice;   // a copy refused at the last load

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "core/voice_name.h"
 #include "state/records.h"
 
 namespace krv {
@@ -80,7 +81,7 @@ inline constexpr std::array SETTINGS = {
     KnownSetting{setting_key::TTS_VOICE_ID, default_text(""), AtStart::forced, true},
     KnownSetting{setting_key::TTS_SPAM_FILTER, default_flag(false), AtStart::kept, true},
     KnownSetting{setting_key::TTS_ENGINE, default_text("edge"), AtStart::forced, true},
-    KnownSetting{setting_key::TTS_EDGE_VOICE, default_text("tr-TR-EmelNeural"), AtStart::forced, true},
+    KnownSetting{setting_key::TTS_EDGE_VOICE, default_text(EDGE_VOICE), AtStart::forced, true},
     KnownSetting{setting_key::TTS_RATE_PERCENT, default_integer(0), AtStart::kept, true},
     KnownSetting{setting_key::TTS_PITCH_HZ, default_integer(0), AtStart::kept, true},
     KnownSetting{setting_key::TTS_READ_USERNAME, default_flag(false), AtStart::kept, true},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/ascii_text.h"
 #include "core/text_fold.h"
 #include "core/utf8_path.h"
 
@@ -49,10 +50,7 @@ std::string underscores_to_blanks(std::string text) {
 }
 
 bool ends_with_png(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string ext = name.substr(name.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".png";
+    return name.size() >= 4 && ascii_lower(std::string_view(name).substr(name.size() - 4)) == ".png";
 }
 
 bool all_digits(const std::string& s) {

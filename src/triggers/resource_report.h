@@ -1,7 +1,6 @@
 #pragma once
-#include <ostream>
-
 #include "core/app_paths.h"
+#include "core/log.h"
 #include "triggers/gift_catalogue.h"
 
 namespace krv {
@@ -12,6 +11,6 @@ namespace krv {
 //   [KRV APP] resource folder: {dir}
 //   [KRV APP] gift images: {n} ({folder}: {count}, ...)   every gift folder that served images
 //   [KRV APP] sound pack: {n} files in {folder}
-void report_resources(std::ostream& out, const AppPaths& paths, const GiftCatalogue& gifts);
+void report_resources(const Log& diagnostics, const AppPaths& paths, const GiftCatalogue& gifts);
 
 }  // namespace krv

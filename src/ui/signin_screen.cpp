@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/app_identity.h"
 #include "ui/accessible_names.h"
 #include "ui/keyboard.h"
 #include "ui/theme.h"
@@ -15,6 +14,11 @@ namespace krv::ui {
 namespace {
 constexpr int CARD_WIDTH = 420;
 constexpr int WARNING_SIDE = 24;
+
+constexpr const char* TIKTOK_SERVICE_WARNING =
+    "KRV VANTRO PC, TikTok API sunucusundan anlık veri çeker. Verilerin gecikmesi veya hiç gelmemesi TikTok "
+    "sunucusundan kaynaklanabilir.";
+
 }  // namespace
 
 SigninScreen::SigninScreen(QWidget* parent, Attempt php_login, std::function<void()> on_signed_in)

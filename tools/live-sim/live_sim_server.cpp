@@ -163,15 +163,15 @@ asio::awaitable<void> LiveSimServer::Impl::serve(tcp::socket socket) {
     owner._log("room '" + name + "': ended");
 }
 
-LiveSimServer::LiveSimServer(std::ostream& log) : _out(log), _impl(std::make_unique<Impl>(*this)) {}
+LiveSimServer::LiveSimServer(const krv::Log& log)
+    : _out(log.area("krv-live-sim")), _impl(std::make_unique<Impl>(*this)) {}
 
 LiveSimServer::~LiveSimServer() {
     stop();
 }
 
 void LiveSimServer::_log(const std::string& line) {
-    std::lock_guard lock(_log_mutex);
-    _out << "[krv-live-sim] " << line << '\n' << std::flush;
+    _out.line(line);
 }
 
 void LiveSimServer::add_room(const std::string& name, RoomFactory make) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/log.h"
 #include "frame_source.h"
 #include "traffic_generator.h"
 
@@ -22,7 +23,7 @@ class LiveSimServer {
 public:
     using RoomFactory = std::function<std::unique_ptr<FrameSource>()>;
 
-    explicit LiveSimServer(std::ostream& log);
+    explicit LiveSimServer(const krv::Log& log);
     ~LiveSimServer();
     LiveSimServer(const LiveSimServer&) = delete;
     LiveSimServer& operator=(const LiveSimServer&) = delete;
@@ -47,8 +48,7 @@ private:
     std::unique_ptr<FrameSource> _source_for(const std::string& name);
     void _log(const std::string& line);
 
-    std::ostream& _out;
-    std::mutex _log_mutex;
+    krv::Log _out;
     std::mutex _rooms_mutex;
     std::map<std::string, RoomFactory> _rooms;
     std::unique_ptr<Impl> _impl;

@@ -1,8 +1,8 @@
 #include "endpoint.h"
 
-#include <boost/asio/ip/address.hpp>
 #include <cstdlib>
 
+#include "core/loopback_host.h"
 #include "failure.h"
 
 #ifndef VOXORA_ENDPOINT
@@ -15,13 +15,6 @@ std::string Endpoint::authority() const {
     const std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     const bool default_port = (tls && port == "443") || (!tls && port == "80");
     return default_port ? h : h + ":" + port;
-}
-
-bool is_loopback_host(const std::string& host) {
-    if (host == "localhost") return true;
-    boost::system::error_code ec;
-    const auto address = boost::asio::ip::make_address(host, ec);
-    return !ec && address.is_loopback();
 }
 
 Endpoint parse_endpoint(const std::string& url) {
@@ -55,7 +48,7 @@ Endpoint parse_endpoint(const std::string& url) {
     if (ep.host.empty() || ep.port.find_first_not_of("0123456789") != std::string::npos) {
         throw Failure(KIND_VALUE, "Malformed voice service address");
     }
-    if (!ep.tls && !is_loopback_host(ep.host)) {
+    if (!ep.tls && !krv::is_loopback_host(ep.host)) {
         throw Failure(KIND_VALUE, "Plain ws:// is allowed only to a loopback address; use wss://");
     }
     return ep;

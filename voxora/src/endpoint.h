@@ -17,8 +17,6 @@ struct Endpoint {
 // Throws Failure (ValueError) for an address that is malformed or plain ws:// to a non-loopback host.
 Endpoint parse_endpoint(const std::string& url);
 
-bool is_loopback_host(const std::string& host);
-
 // The build's endpoint, or KRV_VOICE_URL when that is set and not empty.
 std::string configured_endpoint_url();
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "protocol.h"
-#include "live/system_trust.h"
+#include "core/system_trust.h"
 
 namespace voxora {
 namespace {
@@ -276,7 +276,7 @@ ssl::context make_tls_context() {
     ctx.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
                     ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
     ctx.set_verify_mode(ssl::verify_peer);
-    krv::live::use_system_trust(ctx.native_handle());
+    krv::use_system_trust(ctx.native_handle());
     // A self-hoster's own authority, when one is configured, is trusted in addition.
     if (const char* bundle = std::getenv("KRV_CA_BUNDLE"); bundle && *bundle) {
         error_code ec;

@@ -1,7 +1,7 @@
 // The system's trust: a loopback server whose certificate no system authority issued is
 // refused, and the same server is accepted once its certificate is trusted on purpose (so the
 // refusal is the trust's doing). On Windows the trust comes from the certificate stores.
-#include "live/system_trust.h"
+#include "core/system_trust.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -1,5 +1,7 @@
-#include "live/system_trust.h"
-
+#pragma once
+// Header-only, so that each part that speaks TLS (the live relay, the voice component) compiles it
+// against the OpenSSL it links; the core itself links no OpenSSL.
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <initializer_list>
@@ -10,9 +12,14 @@
 #include <wincrypt.h>
 #endif
 
-namespace krv::live {
+namespace krv {
 
-int use_system_trust(SSL_CTX* ctx) {
+// Makes a TLS client context trust the system's certificate authorities. On Windows these are
+// the certificate stores ("ROOT" and "CA"), which OpenSSL does not read by itself (it has no
+// bundle there); elsewhere OpenSSL's default bundle and folder. Returns how many certificates
+// were taken from the Windows stores (0 elsewhere, and 0 when a store cannot be opened: the
+// context then trusts nothing and every server is refused). Windows: link crypt32.
+inline int use_system_trust(SSL_CTX* ctx) {
 #ifdef _WIN32
     X509_STORE* trust = SSL_CTX_get_cert_store(ctx);
     int added = 0;
@@ -36,4 +43,4 @@ int use_system_trust(SSL_CTX* ctx) {
 #endif
 }
 
-}  // namespace krv::live
+}  // namespace krv
