@@ -21,8 +21,7 @@ class AccountStore {
 public:
     AccountStore(Database& db, const Clock& clock);
 
-    AddResult add(std::string_view email, std::string_view password,
-                  HashStrength strength = HashStrength::interactive);
+    AddResult add(std::string_view email, std::string_view password, HashStrength strength = HashStrength::interactive);
     // False when no such account existed. Its sessions and profile go with it.
     bool remove(std::string_view email);
     std::vector<std::string> list();

@@ -15,10 +15,9 @@ namespace {
 void fill(krv::StateStore& store) {
     store.update([](krv::StateStore::Collections& c) {
         for (int i = 0; i < 500; ++i) {
-            c.actions.push_back(krv::make_action_record(std::to_string(1700000000000000000LL + i),
-                                                        "Aksiyon çiçek " + std::to_string(i), i % 7 != 0,
-                                                        "ctrl+shift+" + std::to_string(i % 10), "ses_" + std::to_string(i) + ".mp3",
-                                                        80));
+            c.actions.push_back(krv::make_action_record(
+                std::to_string(1700000000000000000LL + i), "Aksiyon çiçek " + std::to_string(i), i % 7 != 0,
+                "ctrl+shift+" + std::to_string(i % 10), "ses_" + std::to_string(i) + ".mp3", 80));
         }
         krv::Json maps = krv::Json::array();
         const char* types[] = {"Hediye", "Takip", "Abone", "Paylaş", "Beğeni (>=100)"};

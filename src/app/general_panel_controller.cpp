@@ -4,8 +4,8 @@
 #include <QVBoxLayout>
 
 #include "ui/event_log_block.h"
-#include "ui/widget_helpers.h"
 #include "ui/layout_clear.h"
+#include "ui/widget_helpers.h"
 
 namespace krv {
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/log.h"
-#include "core/log.h"
 #include "live/live_client.h"
 
 namespace krv::live {

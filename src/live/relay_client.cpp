@@ -20,8 +20,8 @@
 #include "core/ascii_text.h"
 #include "core/json_read.h"
 #include "core/loopback_host.h"
-#include "core/ui_task_queue.h"
 #include "core/system_trust.h"
+#include "core/ui_task_queue.h"
 
 namespace krv::live {
 

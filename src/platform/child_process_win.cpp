@@ -44,8 +44,8 @@ ChildProcessResult run_child_process(const ChildProcessRequest& request) {
     std::wstring command_line = wide(windows_command_line(argv));
     std::wstring environment = environment_block(request.env);
     PROCESS_INFORMATION process{};
-    const BOOL started = create_suspended_child(request.program.native(), command_line, environment,
-                                                null_input.h, write_end.h, process);
+    const BOOL started =
+        create_suspended_child(request.program.native(), command_line, environment, null_input.h, write_end.h, process);
     const DWORD start_error = GetLastError();
     write_end.close();  // the child holds its own copy; the pipe ends when every copy is gone
     if (!started) {

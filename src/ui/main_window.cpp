@@ -4,7 +4,9 @@
 
 namespace krv::ui {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) { setObjectName("root"); }
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("root");
+}
 
 QWidget* MainWindow::new_screen() {
     if (QWidget* old = takeCentralWidget()) old->deleteLater();

@@ -12,7 +12,9 @@ namespace krv::test {
 
 inline void set_env(const std::string& name, const std::string& utf8_value) {
 #ifdef _WIN32
-    const auto wide = [](const std::string& s) { return std::filesystem::path(std::u8string(s.begin(), s.end())).wstring(); };
+    const auto wide = [](const std::string& s) {
+        return std::filesystem::path(std::u8string(s.begin(), s.end())).wstring();
+    };
     _wputenv_s(wide(name).c_str(), wide(utf8_value).c_str());
 #else
     ::setenv(name.c_str(), utf8_value.c_str(), 1);

@@ -11,8 +11,8 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <cstdlib>
 
-#include "protocol.h"
 #include "core/system_trust.h"
+#include "protocol.h"
 
 namespace voxora {
 namespace {

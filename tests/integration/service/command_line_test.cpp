@@ -87,7 +87,8 @@ TEST_F(CommandLineTest, TestAccountsCanBeStoredWithTheMinimumHashAndStillSignIn)
         return query.step() ? query.column_text(0) : std::string();
     };
     // libsodium writes its limits into the hash: m in KiB, t passes.
-    EXPECT_TRUE(stored_hash("hizli@example.com").starts_with("$argon2id$v=19$m=8,t=1,")) << stored_hash("hizli@example.com");
+    EXPECT_TRUE(stored_hash("hizli@example.com").starts_with("$argon2id$v=19$m=8,t=1,"))
+        << stored_hash("hizli@example.com");
     EXPECT_TRUE(stored_hash("olagan@example.com").starts_with("$argon2id$v=19$m=65536,t=2,"))
         << stored_hash("olagan@example.com");
     EXPECT_EQ(stored_hash("zayif@example.com"), "");

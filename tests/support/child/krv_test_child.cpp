@@ -110,7 +110,9 @@ int main(int argc, char** argv) {
         out(stdout, "bir\n");
         out(stderr, "iki\n");
         out(stdout, variable("KRV_CHILD_TEST") + "\n");
-        out(stdout, "a\xff" "b");
+        out(stdout,
+            "a\xff"
+            "b");
         return 7;
     }
     if (mode == "args") {

@@ -33,8 +33,8 @@ struct TestCertificate {
         X509_gmtime_adj(X509_getm_notAfter(x), 3600);
         X509_set_pubkey(x, key.get());
         X509_NAME* name = X509_get_subject_name(x);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("krv-test"), -1,
-                                   -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("krv-test"), -1, -1,
+                                   0);
         X509_set_issuer_name(x, name);
         X509V3_CTX ctx;
         X509V3_set_ctx_nodb(&ctx);
@@ -85,7 +85,8 @@ TEST(SystemTrust, AServerNoSystemAuthorityIssuedIsRefused) {
 #else
         EXPECT_EQ(from_stores, 0);
 #endif
-        if (trusted_on_purpose) X509_STORE_add_cert(SSL_CTX_get_cert_store(tls.native_handle()), certificate.cert.get());
+        if (trusted_on_purpose)
+            X509_STORE_add_cert(SSL_CTX_get_cert_store(tls.native_handle()), certificate.cert.get());
         asio::ssl::stream<tcp::socket> client(io, tls);
         client.set_verify_callback(asio::ssl::host_name_verification("127.0.0.1"));
         client.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.port()));

@@ -57,9 +57,15 @@ TEST(ChildProcess, OutputAndErrorTogetherWithTheExitCode) {
 // Each argument reaches the child exactly as given: spaces, quotes, trailing backslashes and
 // Turkish letters never split, join or change one (on Windows through the quoted command line).
 TEST(ChildProcess, ArgumentsArriveUnchanged) {
-    const std::vector<std::string> args = {R"(C:\Program Files\KRV\krv.exe)", "", R"(C:\yeni klasör\)",
-                                           R"(say "hi")", R"(a\"b)", R"(a\\b c)", "tab\there",
-                                           "http://127.0.0.1:8080/a?b=1&c=2", "Çağrı İğne"};
+    const std::vector<std::string> args = {R"(C:\Program Files\KRV\krv.exe)",
+                                           "",
+                                           R"(C:\yeni klasör\)",
+                                           R"(say "hi")",
+                                           R"(a\"b)",
+                                           R"(a\\b c)",
+                                           "tab\there",
+                                           "http://127.0.0.1:8080/a?b=1&c=2",
+                                           "Çağrı İğne"};
     std::vector<std::string> request = {"args"};
     request.insert(request.end(), args.begin(), args.end());
     const auto r = child(request);

@@ -240,7 +240,8 @@ TEST(SanitizeProfile, SoundFilesKeepOnlySafeNamesAndRealSoundBytes) {
     for (const auto& c : cases) {
         Json files = Json::object();
         files[c.name] = c.value;
-        const auto r = sanitize_profile_payload(payload(Json::array(), Json::array(), Json::object(), files), sanitize_clock);
+        const auto r =
+            sanitize_profile_payload(payload(Json::array(), Json::array(), Json::object(), files), sanitize_clock);
         ASSERT_TRUE(r.profile) << c.name;
         const auto& kept = r.profile->sound_files;
         if (std::string(c.kept).empty()) {
@@ -260,7 +261,8 @@ TEST(SanitizeProfile, SoundSizesHoldAtTheirEdges) {
             files[std::string(1, static_cast<char>('a' + i)) + ".wav"] = base64_encode(wav_bytes(sizes[i]));
         }
         std::vector<std::size_t> kept;
-        const auto r = sanitize_profile_payload(payload(Json::array(), Json::array(), Json::object(), files), sanitize_clock);
+        const auto r =
+            sanitize_profile_payload(payload(Json::array(), Json::array(), Json::object(), files), sanitize_clock);
         for (const auto& [name, bytes] : r.profile->sound_files) {
             kept.push_back(bytes.size());
         }

@@ -22,8 +22,8 @@ std::string with_chunk_before_format(const std::string& wav, const std::string& 
 // Where the system WAV player finds the format and the samples it hands to the device.
 TEST(WavChunks, FormatAndSamplesPastOtherChunks) {
     const std::string ok = wav_image(std::vector<std::int16_t>(2 * 8000, 0), 2, 8000, 32000);
-    for (const auto& [wav, offset] : {std::pair{ok, std::size_t{44}},
-                                      std::pair{with_chunk_before_format(ok, "LIST", "abc"), std::size_t{56}}}) {
+    for (const auto& [wav, offset] :
+         {std::pair{ok, std::size_t{44}}, std::pair{with_chunk_before_format(ok, "LIST", "abc"), std::size_t{56}}}) {
         const auto chunks = find_wav_chunks(wav);
         ASSERT_TRUE(chunks);
         EXPECT_EQ(chunks->format, ok.substr(20, 16));

@@ -26,9 +26,17 @@ TEST(TriggerType, NormalisesTheKnownTextsOnly) {
         Json in;
         const char* out;
     } cases[] = {
-        {"Hediye", "Hediye"},       {" Takip ", "Takip"},  {"Abone", "Abone"},  {"Paylaş", "Paylaş"},
-        {"Beğeni (>=50)", "Beğeni (>=100)"}, {"Beğeni", "Beğeni (>=100)"}, {"Like", ""}, {"hediye", ""},
-        {Json(), ""},               {5, ""},               {"", ""},
+        {"Hediye", "Hediye"},
+        {" Takip ", "Takip"},
+        {"Abone", "Abone"},
+        {"Paylaş", "Paylaş"},
+        {"Beğeni (>=50)", "Beğeni (>=100)"},
+        {"Beğeni", "Beğeni (>=100)"},
+        {"Like", ""},
+        {"hediye", ""},
+        {Json(), ""},
+        {5, ""},
+        {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(krv::normalize_trigger_type(c.in), c.out) << c.in.dump();
 }
@@ -37,9 +45,9 @@ TEST(NormalizeMappings, KeepsTheLastOfConflictingMappingsInInputOrder) {
     krv::ManualClock clock(1'700'000'000.5);
     Json in = Json::array({
         mapping("1", "Takip", "", "A"),
-        mapping("2", "Takip", "", "A"),               // same type+action: only this one survives
+        mapping("2", "Takip", "", "A"),  // same type+action: only this one survives
         mapping("3", "Hediye", "Rose-1-5655", "B"),
-        mapping("4", "Hediye", "Rose-1-5655", "C"),   // same gift key: only this one survives
+        mapping("4", "Hediye", "Rose-1-5655", "C"),  // same gift key: only this one survives
         mapping("5", "Beğeni (>=50)", "", "A"),
         mapping("6", "Like", "", "A"),                // unknown type: dropped
         mapping("7", nullptr, "", "A"),               // no type reads as gift, no gift key: dropped
@@ -97,11 +105,26 @@ TEST(ActionEnabled, ReadsEveryKindOfValue) {
         bool present;
         bool enabled;
     } cases[] = {
-        {Json(), false, true},   {"Hayır", true, false}, {" Pasif ", true, false}, {"HAYIR", true, false},
-        {"FALSE", true, false},  {"0", true, false},     {"", true, false},        {"off", true, false},
-        {"Disabled", true, false}, {"hayir", true, false}, {"evet", true, true},   {"1", true, true},
-        {"true", true, true},    {Json(), true, false},  {0, true, false},         {1, true, true},
-        {false, true, false},    {true, true, true},     {Json::array(), true, false}, {0.0, true, false},
+        {Json(), false, true},
+        {"Hayır", true, false},
+        {" Pasif ", true, false},
+        {"HAYIR", true, false},
+        {"FALSE", true, false},
+        {"0", true, false},
+        {"", true, false},
+        {"off", true, false},
+        {"Disabled", true, false},
+        {"hayir", true, false},
+        {"evet", true, true},
+        {"1", true, true},
+        {"true", true, true},
+        {Json(), true, false},
+        {0, true, false},
+        {1, true, true},
+        {false, true, false},
+        {true, true, true},
+        {Json::array(), true, false},
+        {0.0, true, false},
         {Json::array({1}), true, true},
     };
     for (const auto& c : cases) {
