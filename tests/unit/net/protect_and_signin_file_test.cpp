@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -34,6 +36,9 @@ protected:
 using KeyFile = TempDir;
 
 TEST_F(KeyFile, CreatedOwnerOnlyAndStable) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX file modes: on Windows the remembered password is protected by the system (DPAPI)";
+#else
     const auto path = dir / "sub" / platform::USER_KEY_FILE_NAME;
     const auto first = platform::load_or_create_key_file(path);
     ASSERT_TRUE(first);
@@ -50,6 +55,7 @@ TEST_F(KeyFile, CreatedOwnerOnlyAndStable) {
 
     write(path, "short");  // not a key of ours
     EXPECT_FALSE(platform::load_or_create_key_file(path));
+#endif
 }
 
 TEST_F(KeyFile, SealOpensOnlyWithTheSameKeyAndUnaltered) {
