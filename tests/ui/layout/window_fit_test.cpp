@@ -4,6 +4,11 @@
 #include <QApplication>
 #include <QGuiApplication>
 
+#include "app/actions_panel_controller.h"
+#include "app/profile_transfer_controller.h"
+#include "app/screen_navigator.h"
+#include "ui/action_row.h"
+#include "ui/actions_panel.h"
 #include "ui/layout/screen_rig.h"
 #include "ui/layout/text_fit.h"
 
@@ -54,9 +59,10 @@ TEST_F(WindowFitTest, TheEditorAndEachPickerShowEveryTextWhole) {
     auto nothing = [](const std::string&) {};
     std::string report;
 
-    krv::Json action = launcher->state().read([](const auto& c) { return c.actions.at(0); });
-    action["sound"] = "808-boom.mp3";
-    launcher->open_action_modal(action);
+    // With a sound, so the editor shows its sound card too.
+    launcher->state().update([](krv::StateStore::Collections& c) { c.actions.at(0)["sound"] = "808-boom.mp3"; });
+    launcher->screens().build_actions_panel();
+    launcher->actions_ui().panel()->rows().at(0)->edit_btn->click();
     settle();
     ASSERT_NE(opened(*launcher), nullptr);
     report += cut_at_own_sizes(opened(*launcher), "action-editor");
@@ -74,7 +80,7 @@ TEST_F(WindowFitTest, TheEditorAndEachPickerShowEveryTextWhole) {
         report += cut_at_own_sizes(opened(*launcher), name);
     }
 
-    launcher->open_profile_transfer_modal();
+    launcher->profile_transfer().open_profile_transfer_modal();
     settle();
     ASSERT_NE(opened(*launcher), nullptr);
     report += cut_at_own_sizes(opened(*launcher), "profile-transfer");
@@ -91,8 +97,8 @@ TEST_F(WindowFitTest, TheSigninAndOfflineScreensShowEveryTextWholeAtEveryWindowS
     }
     std::string report;
     const std::pair<const char*, std::function<void()>> screens[] = {
-        {"signin", [&] { launcher->logout(); }},
-        {"offline", [&] { launcher->show_offline_screen(); }},
+        {"signin", [&] { launcher->screens().logout(); }},
+        {"offline", [&] { launcher->screens().show_offline_screen(); }},
     };
     for (const auto& [name, show] : screens) {
         show();
