@@ -119,7 +119,13 @@ void BridgeProcess::_start_locked(std::unique_lock<std::mutex>& lock) {
     }
     const fs::path node = find_node(_launch);
     if (node.empty()) {
-        diag("Node.js (" + _launch.node + ") was not found");
+#ifdef _WIN32
+        diag("Node.js (" + _launch.node +
+             ") was not found in the bridge's folder, beside the program, on the PATH "
+             "or in Program Files");
+#else
+        diag("Node.js (" + _launch.node + ") is not on the PATH");
+#endif
         throw ClientUnavailable(NODE_MISSING);
     }
     _port.reset();
